@@ -37,8 +37,11 @@ TRiffLayout WalkRiff(TStream& s) {
         l.DataSize = ReadLE64(h + 28);
         l.SampleCount = ReadLE64(h + 36);
     }
-    const int64_t bodyEnd =
-        l.RiffSize > uint64_t(end - l.Start - 8) ? end : l.Start + 8 + static_cast<int64_t>(l.RiffSize);
+    int64_t bodyEnd = l.RiffSize > uint64_t(end - l.Start - 8) ? end : l.Start + 8 + static_cast<int64_t>(l.RiffSize);
+    // A ds64 size too small to cover "ds64" itself still keeps it in the
+    // body: a save writes the new chunks after it, and a walk that missed it
+    // would put them before it.
+    if (l.RF64) bodyEnd = std::max(bodyEnd, std::min(end, l.Start + 20));
     int64_t pos = l.Start + 12;
     while (pos + 8 <= bodyEnd) {
         uint8_t c[12]{};

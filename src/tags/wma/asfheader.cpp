@@ -203,11 +203,15 @@ void AddAttribute(TWMATag& tag, const std::string& name, uint16_t asfType, std::
         tag.FrameExists(name) >= 0)
         return;
     // Some writers repeat a description field as an extended attribute of
-    // another case ("title" beside "Title"); one copy is enough.
-    for (const char* n : kDescriptionNames)
-        if (name != n && common::equalsNoCase(name, n) && asfType == 0 && tag.FrameExists(n) >= 0 &&
-            SameText(*tag.Frames[size_t(tag.FrameExists(n))], value))
-            return;
+    // another case ("title" beside "Title"); one copy is enough. Only the
+    // field itself counts: a name lookup ignores case and would also find an
+    // earlier "title", so a second one would vanish on the next load.
+    for (const char* n : kDescriptionNames) {
+        if (name == n || !common::equalsNoCase(name, n) || asfType != 0) continue;
+        const auto field =
+            std::find_if(tag.Frames.begin(), tag.Frames.end(), [&](const auto& f) { return f->Name == n; });
+        if (field != tag.Frames.end() && SameText(**field, value)) return;
+    }
     TWMATagFrame* f = tag.AddFrame(name);
     f->Format = OurType(asfType);
     if (f->Format == WMT_TYPE_BOOL) {

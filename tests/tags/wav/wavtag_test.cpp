@@ -138,6 +138,19 @@ TEST(WAVTag, Rf64KeepsItsSizesInDs64) {
     TWAVTag back;
     ASSERT_EQ(back.LoadFromStream(m), 0);
     EXPECT_EQ(back.GetText("INAM"), "Title");
+
+    // A ds64 RIFF size of 0 hides every chunk; "ds64" still stays first and
+    // the hidden chunk stays hidden, byte for byte.
+    const std::string hidden = Chunk("cart", "short");
+    TMemoryStream zero("RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + std::string(28, '\0') + hidden);
+    ASSERT_EQ(tag.LoadFromStream(zero), 0);
+    tag.SetText("INAM", "Title");
+    ASSERT_EQ(tag.SaveToStream(zero), 0);
+    EXPECT_EQ(zero.Bytes().compare(12, 4, "ds64"), 0);
+    EXPECT_EQ(zero.Bytes().substr(zero.Bytes().size() - hidden.size()), hidden);
+    ASSERT_EQ(back.LoadFromStream(zero), 0);
+    EXPECT_EQ(back.GetText("INAM"), "Title");
+    EXPECT_FALSE(back.CART.Loaded);
 }
 
 TEST(WAVTag, RefusedFilesStayAsTheyWere) {

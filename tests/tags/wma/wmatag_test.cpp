@@ -2,6 +2,7 @@
 // every type, pictures, and a header rewritten with the data object kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "common/text.h"
@@ -139,6 +140,33 @@ TEST(WMATag, SavesTheHeaderAgainAndKeepsTheDataObject) {
     TWMATag raw;
     ASSERT_EQ(raw.LoadFromStream(m), 0);
     EXPECT_EQ(raw.GetInteger("WM/SharedUserRating"), 99u);
+}
+
+// Some writers repeat "Title" as an extended "title": that copy is dropped,
+// but two extended "title" attributes are two attributes, also after a save.
+TEST(WMATag, OnlyTheDescriptionFieldItselfHidesARepeat) {
+    const std::string title = le(U16("X").size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + U16("X");
+    const std::string twice = le(2, 2) + Descriptor("title", 0, U16("X")) + Descriptor("title", 0, U16("X"));
+    const struct {
+        const char* what;
+        std::string children;
+        int titles;
+    } cases[] = {
+        {"beside Title", Object(kCDGuid, title) + Object(kECDGuid, le(1, 2) + Descriptor("title", 0, U16("X"))), 0},
+        {"alone, twice", Object(kECDGuid, twice), 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream m(kHeaderGuid + le(30 + c.children.size(), 8) + le(1, 4) + "\x01\x02" + c.children +
+                        Object(kDataGuid, kData));
+        for (int pass = 0; pass < 2; ++pass) {
+            TWMATag tag;
+            ASSERT_EQ(tag.LoadFromStream(m), 0);
+            EXPECT_EQ(
+                std::count_if(tag.Frames.begin(), tag.Frames.end(), [](const auto& f) { return f->Name == "title"; }),
+                c.titles);
+            ASSERT_EQ(tag.SaveToStream(m), 0);
+        }
+    }
 }
 
 TEST(WMATag, PictureValuesHoldTheirAddresses) {
