@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "common/files.h"
 #include "tags/core/bytes.h"
 #include "tags/core/replacefile.h"
+#include "tags/id3v2/id3v2container.h"
 #include "tags/wav/wavlayout.h"
 #include "tags/wav/wavtaglibrary.h"
 
@@ -27,17 +29,28 @@ bool Copy(TStream& from, TStream& to, int64_t at, int64_t count) {
     return count <= 0 || (from.SetPosition(at) && to.CopyFrom(from, count) == count);
 }
 
+// A new ID3v2 tag chunk in place of the one at At (-1: none yet, the
+// chunk goes after the others).
+struct TTagChunkChange {
+    int64_t At = -1;
+    std::string Chunk;  // whole, pad byte included; empty: no tag chunk
+};
+
 // The whole new file into out.
-int WriteWav(TStream& src, const TRiffLayout& l, const std::string& chunks, TStream& out) {
+int WriteWav(TStream& src, const TRiffLayout& l, const std::string& chunks, TStream& out,
+             const TTagChunkChange* id3 = nullptr) {
     const int64_t end = src.Size();
     uint64_t riff = 4 + chunks.size();
+    auto isOldTag = [&](const TRiffChunk& c) { return id3 && c.Header == id3->At; };
+    if (id3) riff += id3->Chunk.size();
     size_t first = 0;
     if (l.RF64 && !l.Chunks.empty() && l.Chunks[0].Id == "ds64") {
         riff += uint64_t(std::min(l.Chunks[0].End, end) - l.Chunks[0].Header);
         first = 1;
     }
     for (size_t i = first; i < l.Chunks.size(); ++i)
-        if (!Replaced(l.Chunks[i])) riff += uint64_t(std::min(l.Chunks[i].End, end) - l.Chunks[i].Header);
+        if (!Replaced(l.Chunks[i]) && !isOldTag(l.Chunks[i]))
+            riff += uint64_t(std::min(l.Chunks[i].End, end) - l.Chunks[i].Header);
     if (!l.RF64 && riff > 0xFFFFFFFFu) return WAVTAGLIBRARY_ERROR_SIZE_OVERFLOW;
 
     if (!Copy(src, out, 0, l.Start + 12)) return WAVTAGLIBRARY_ERROR;
@@ -52,11 +65,42 @@ int WriteWav(TStream& src, const TRiffLayout& l, const std::string& chunks, TStr
         return WAVTAGLIBRARY_ERROR_WRITING_FILE;
     for (size_t i = first; i < l.Chunks.size(); ++i) {
         const TRiffChunk& c = l.Chunks[i];
-        if (!Replaced(c) && !Copy(src, out, c.Header, std::min(c.End, end) - c.Header)) return WAVTAGLIBRARY_ERROR;
+        if (isOldTag(c)) {
+            if (!out.WriteBuffer(id3->Chunk.data(), int64_t(id3->Chunk.size())))
+                return WAVTAGLIBRARY_ERROR_WRITING_FILE;
+        } else if (!Replaced(c) && !Copy(src, out, c.Header, std::min(c.End, end) - c.Header)) {
+            return WAVTAGLIBRARY_ERROR;
+        }
     }
+    if (id3 && id3->At < 0 && !out.WriteBuffer(id3->Chunk.data(), int64_t(id3->Chunk.size())))
+        return WAVTAGLIBRARY_ERROR_WRITING_FILE;
     // Whatever follows the RIFF body stays after it.
     if (!Copy(src, out, l.WalkEnd, end - l.WalkEnd)) return WAVTAGLIBRARY_ERROR;
     return WAVTAGLIBRARY_SUCCESS;
+}
+
+// The ID3v2 tag chunk a save writes along with the others; false when the
+// tag is not to be written with them (its chunk stays as it is).
+bool TagChunkChange(TStream& file, const TRiffLayout& l, const std::function<int(int64_t, std::string&)>& render,
+                    TTagChunkChange& change) {
+    if (l.Start != 0) return false;
+    const id3v2::TContainerTag at = id3v2::LocateContainerTag(file, 0);
+    if (at.Result != ID3V2LIBRARY_SUCCESS) return false;
+    const auto old =
+        std::find_if(l.Chunks.begin(), l.Chunks.end(), [&](const TRiffChunk& c) { return c.Header == at.ChunkStart; });
+    if (at.ChunkStart >= 0 && (old == l.Chunks.end() || Replaced(*old))) return false;
+    std::string tag;
+    if (render(at.ChunkStart >= 0 ? at.Room : 0, tag) != 0) return false;
+    change.At = at.ChunkStart;
+    if (tag.empty()) return true;
+    // The chunk keeps its name ("ID32" stays "ID32").
+    change.Chunk = at.ChunkStart >= 0 ? old->Id : "id3 ";
+    AppendLE32(change.Chunk, uint32_t(tag.size()));
+    change.Chunk += tag;
+    if (tag.size() & 1) change.Chunk += '\0';
+    // A last chunk that lacks its pad byte gets it before a new chunk.
+    if (at.ChunkStart < 0 && !l.Chunks.empty() && l.Chunks.back().End > file.Size()) change.Chunk.insert(0, 1, '\0');
+    return true;
 }
 
 }  // namespace
@@ -88,7 +132,10 @@ int TWAVTag::SaveToFile(const std::string& Name) {
                                                            : WAVTAGLIBRARY_ERROR_OPENING_FILE;
         const TRiffLayout l = WalkRiff(*file);
         if (l.Result != WAVTAGLIBRARY_SUCCESS) return l.Result;
-        int rc = ReplaceFileThroughTemp(path, [&](TFileStream& out) { return WriteWav(*file, l, chunks, out); });
+        TTagChunkChange id3;
+        const bool withID3v2 = RenderID3v2 && TagChunkChange(*file, l, RenderID3v2, id3);
+        int rc = ReplaceFileThroughTemp(
+            path, [&](TFileStream& out) { return WriteWav(*file, l, chunks, out, withID3v2 ? &id3 : nullptr); });
         if (rc < 0) return WAVTAGLIBRARY_ERROR_WRITING_FILE;
         if (rc == WAVTAGLIBRARY_SUCCESS && PreserveFileDateTime) {
             const timespec times[2] = {st.st_atim, st.st_mtim};

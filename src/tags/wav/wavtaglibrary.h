@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +107,13 @@ public:
     uint64_t SampleDataStartPosition = 0;
     uint64_t SampleDataSize = 0;
     bool PreserveFileDateTime = false;
+    // Set for a file save that writes the ID3v2 tag too, so that both reach
+    // the file in one replacement: called with the room of the present tag
+    // chunk (0 without one), it gives the whole tag (empty: the chunk goes)
+    // and returns 0; any other result leaves the tag chunk as it is. Not
+    // called when the file starts with a tag before "RIFF" or its chunks
+    // are refused.
+    std::function<int(int64_t Room, std::string& Tag)> RenderID3v2;
 
     int LoadFromFile(const std::string& FileName);
     int LoadFromStream(TStream& Stream);

@@ -7,6 +7,7 @@
 #include "support/tempdir.h"
 #include "tags/core/bytes.h"
 #include "tags/facade/tagslibrary.h"
+#include "tags/id3v2/id3v2library.h"
 #include "tags/wav/wavtaglibrary.h"
 
 using namespace tags;
@@ -212,6 +213,46 @@ TEST(WAVTag, FacadeEntriesJoinRepeatsAndCarryBextAndCartFields) {
     EXPECT_EQ(wav.BEXT.Get("Description"), "New");
     EXPECT_EQ(wav.CART.Get("PostTimer1"), "INT 7");
     EXPECT_EQ(wav.Count(), 2);
+}
+
+// The facade writes the INFO list and the ID3v2 chunk of a WAV file in the
+// same replacement of the file: the tag chunk keeps its place and name, or a
+// new one follows the other chunks.
+TEST(WAVTag, FacadeSavesInfoAndID3v2Together) {
+    TempDir dir;
+    const std::string samples = Samples(400);
+    TMemoryStream tagged(Wav(kFmt + Info(Chunk("INAM", std::string("Old\0", 4))) + Chunk("data", samples)));
+    TID3v2Tag id3;
+    id3.SetText("TIT2", "Old", teUTF8);
+    ASSERT_EQ(id3.SaveToStream(tagged), 0);
+    std::string withTag = tagged.Bytes();
+    withTag.replace(withTag.find("id3 "), 4, "ID32");
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool elsewhere;  // saved under another name: nothing counts as loaded
+        const char* ids;
+    } cases[] = {{"a tag chunk", withTag, false, "LIST|fmt |data|ID32|"},
+                 {"none yet", Wav(kFmt + Chunk("data", samples)), true, "LIST|fmt |data|id3 |"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("a.wav", c.bytes);
+        TTags tags;
+        ASSERT_EQ(tags.LoadFromFile(path), 0);
+        tags.SetText("TITLE", "New");
+        const std::string target = c.elsewhere ? dir.file("b.wav", c.bytes) : path;
+        ASSERT_EQ(tags.SaveToFile(target, ttAutomatic), 0);
+        const std::string out = readFile(target);
+        EXPECT_EQ(Ids(out), c.ids);
+        EXPECT_EQ(ReadLE32(out.data() + 4) + 8, out.size());
+        EXPECT_NE(out.find(Chunk("data", samples)), std::string::npos);
+        TWAVTag wav;
+        ASSERT_EQ(wav.LoadFromFile(target), 0);
+        EXPECT_EQ(wav.GetText("INAM"), "New");
+        TID3v2Tag back;
+        ASSERT_EQ(back.LoadFromFile(target), 0);
+        EXPECT_EQ(back.GetText("TIT2"), "New");
+    }
 }
 
 }  // namespace
