@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/files.h"
 #include "tags/core/bytes.h"
@@ -157,6 +158,7 @@ int TWAVTag::SaveToStream(TStream& Stream) {
             AppendLE32(riff, uint32_t(4 + chunks.size()));
             whole.Bytes() = riff + "WAVE" + chunks;
         } else {
+            if (AutomaticallyFix) FixedOnSave = FixWAVE(Stream);
             const TRiffLayout l = WalkRiff(Stream);
             if (l.Result != WAVTAGLIBRARY_SUCCESS) return l.Result;
             if (int rc = WriteWav(Stream, l, chunks, whole); rc != WAVTAGLIBRARY_SUCCESS) return rc;
@@ -168,6 +170,90 @@ int TWAVTag::SaveToStream(TStream& Stream) {
     } catch (...) {
         return WAVTAGLIBRARY_ERROR;
     }
+}
+
+namespace {
+
+// The sum of the chunks when the stored sizes do not give it; nothing but
+// size fields is ever written.
+TFixWAVEResult FixSizes(TStream& s) {
+    const int64_t end = s.Size();
+    const TRiffLayout l = WalkRiff(s);
+    if (l.Result == WAVTAGLIBRARY_ERROR_NOT_SUPPORTED_FORMAT) return fwrUnsupported;
+    char id[4];
+    if (!s.SetPosition(l.Start) || !s.ReadBuffer(id, 4)) return fwrUnsupported;
+    // "RF64" without its ds64 sizes has nowhere to keep them.
+    if (std::memcmp(id, "RF64", 4) == 0 && !l.RF64) return fwrUnsupported;
+    if (l.Result == WAVTAGLIBRARY_SUCCESS && l.RiffSize <= uint64_t(end - l.Start - 8)) {
+        uint64_t sum = 4;
+        for (const TRiffChunk& c : l.Chunks) sum += uint64_t(std::min(c.End, end) - c.Header);
+        if (sum == l.RiffSize) return fwrFalse;
+    }
+
+    // Every chunk to the end of the stream; only "data" may be cut.
+    uint64_t total = 4;
+    uint16_t blockAlign = 0;
+    int64_t dataHeader = -1, newDataSize = -1;
+    for (int64_t pos = l.Start + 12; pos + 8 <= end;) {
+        uint8_t c[8];
+        if (!s.SetPosition(pos) || !s.ReadBuffer(c, 8)) return fwrUnsupported;
+        const bool data = std::memcmp(c, "data", 4) == 0 && dataHeader < 0;
+        int64_t size = ReadLE32(c + 4);
+        if (l.RF64 && data) size = int64_t(std::min<uint64_t>(l.DataSize, INT64_MAX));
+        if (std::memcmp(c, "fmt ", 4) == 0 && size >= 14) {
+            uint8_t align[2];
+            if (s.SetPosition(pos + 20) && s.ReadBuffer(align, 2)) blockAlign = ReadLE16(align);
+        }
+        if (data) dataHeader = pos;
+        if (size > end - (pos + 8)) {
+            if (!data) return fwrUnsupported;
+            newDataSize = end - (pos + 8);
+            if (blockAlign) newDataSize -= newDataSize % blockAlign;
+            // Whatever follows the cut lies outside the form.
+            total += uint64_t(8 + newDataSize);
+            break;
+        }
+        int64_t next = pos + 8 + size;
+        if ((size & 1) && next < end) {
+            uint8_t pad = 0;
+            if (!s.SetPosition(next) || !s.ReadBuffer(&pad, 1) || pad != 0) return fwrUnsupported;
+            ++next;
+        }
+        total += uint64_t(next - pos);
+        pos = next;
+    }
+    if (!l.RF64 && total > 0xFFFFFFFFu) return fwrUnsupported;
+
+    bool wrote = false;
+    auto write = [&](int64_t at, uint64_t value, int width) {
+        char b[8];
+        WriteLE64(b, value);
+        if (!s.SetPosition(at) || !s.WriteBuffer(b, width)) return false;
+        wrote = true;
+        return true;
+    };
+    if (total != l.RiffSize && !write(l.Start + (l.RF64 ? 20 : 4), total, l.RF64 ? 8 : 4)) return fwrUnsupported;
+    if (newDataSize >= 0) {
+        if (!l.RF64) {
+            if (!write(dataHeader + 4, uint64_t(newDataSize), 4)) return fwrUnsupported;
+        } else {
+            const uint64_t count = blockAlign ? uint64_t(newDataSize) / blockAlign
+                                   : l.DataSize
+                                       ? uint64_t((unsigned __int128)l.SampleCount * uint64_t(newDataSize) / l.DataSize)
+                                       : 0;
+            if (!write(l.Start + 28, uint64_t(newDataSize), 8) || !write(l.Start + 36, count, 8)) return fwrUnsupported;
+        }
+    }
+    return wrote ? fwrTrue : fwrFalse;
+}
+
+}  // namespace
+
+TFixWAVEResult FixWAVE(TStream& Stream) {
+    const int64_t position = Stream.Position();
+    const TFixWAVEResult result = FixSizes(Stream);
+    Stream.SetPosition(position);
+    return result;
 }
 
 int RemoveWAVTagFromFile(const std::string& FileName, bool PreserveFileDateTime) {
