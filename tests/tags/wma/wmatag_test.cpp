@@ -176,6 +176,22 @@ TEST(WMATag, PictureValuesHoldTheirAddresses) {
     EXPECT_EQ(v.size(), 1041u);
     EXPECT_EQ(ReadLE32(v.data() + 9), 1000u);
     EXPECT_EQ(ReadLE32(v.data() + 13), 41u);
+
+    // Set again in place; the info reads without the data.
+    ASSERT_TRUE(tag.SetCoverArtFrame(0, "png!", "Обложка", 4, "image/png"));
+    EXPECT_FALSE(tag.SetCoverArtFrame(1, "x", "", 3, "image/png"));
+    std::string mime, description;
+    int64_t size = 0;
+    uint8_t type = 0;
+    ASSERT_TRUE(tag.GetCoverArtInfo(0, mime, size, description, type));
+    EXPECT_EQ(mime + "|" + description + "|" + std::to_string(size) + "|" + std::to_string(type),
+              "image/png|Обложка|4|4");
+    tag.Frames[0]->Stream.resize(tag.Frames[0]->Stream.size() - 1);  // data shorter than its length
+    EXPECT_FALSE(tag.GetCoverArtInfo(0, mime, size, description, type));
+    tag.SetText("WM/Genre", "Rock");
+    EXPECT_FALSE(tag.GetCoverArtInfo(1, mime, size, description, type));
+    EXPECT_EQ(tag.GetAttribIndex("WM/Genre"), 1);
+    EXPECT_EQ(tag.GetAttribIndex("wm/genre"), -1);
 }
 
 TEST(WMATag, RefusedFilesStayAsTheyWere) {
