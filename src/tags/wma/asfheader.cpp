@@ -296,12 +296,13 @@ int TWMATag::LoadFromStream(TStream& Stream) {
             // Reserved GUID, entry count, then the first entry: type, name
             // and description (lengths in UTF-16 units, zero included).
             size_t pos = at + 44;
+            const size_t end = at + size;
             if (ReadLE32(p + 40) == 0) continue;
             auto text = [&](std::string& out) {
-                if (pos + 2 > at + size) return false;
+                if (pos + 2 > end) return false;
                 const size_t units = ReadLE16(b.data() + pos);
                 pos += 2;
-                if (2 * units > at + size - pos) return false;
+                if (2 * units > end - pos) return false;
                 out = FromUtf16Units(std::string_view(b).substr(pos, 2 * std::min<size_t>(units, 128)));
                 pos += 2 * units;
                 return true;
