@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Kills orvelin-tags set with SIGKILL in the middle of saves of a 3 MB MP3,
-# a FLAC, an M4A, an Opus, a WAV (INFO list), an AIFF (ID3v2 chunk) and a
+# a FLAC, an M4A, an Opus, a WAV (INFO list and ID3v2 chunk), an AIFF (ID3v2 chunk) and a
 # WMA file, then checks that the song is byte for byte either the old
 # or the new file and that nothing else is left in its folder.
 #
@@ -28,6 +28,9 @@ ff -f lavfi -i "anoisesrc=d=20:c=pink:a=0.3" -ac 2 -c:a flac -metadata title=Old
 ff -f lavfi -i "sine=frequency=440:duration=120" -c:a aac -metadata title=Old "$work/song.m4a"
 ff -f lavfi -i "sine=frequency=440:duration=120" -c:a libopus -metadata title=Old "$work/song.opus"
 ff -f lavfi -i "sine=frequency=440:duration=30" -c:a pcm_s16le -metadata title=Old "$work/song.wav"
+# An ID3v2 chunk beside the INFO list: a save writes both, in one replacement.
+/usr/bin/python3 -c 'import sys, mutagen.wave, mutagen.id3 as id3; f = mutagen.wave.WAVE(sys.argv[1]); f.add_tags()
+f.tags.add(id3.TIT2(encoding=3, text="Old")); f.save()' "$work/song.wav"
 ff -f lavfi -i "sine=frequency=440:duration=30" -c:a pcm_s16be -write_id3v2 1 -metadata title=Old "$work/song.aiff"
 ff -f lavfi -i "sine=frequency=440:duration=120" -c:a wmav2 -metadata title=Old "$work/song.wma"
 
@@ -47,9 +50,7 @@ for format in mp3 flac m4a opus wav aiff wma; do
     rm -rf "$dir" && mkdir "$dir" && cp "$old" "$song"
     strace -f -qq -o "$work/trace" "$tool" set "$song" "${commands[$c]}" >/dev/null
     cp "$song" "$work/new.$format.$c"
-    # mutagen reads no INFO lists: a WAV only has to be taken.
-    /usr/bin/python3 -c 'import sys, mutagen; f = mutagen.File(sys.argv[1]); assert f.tags or sys.argv[2] == "wav"' \
-      "$song" "$format"
+    /usr/bin/python3 -c 'import sys, mutagen; assert mutagen.File(sys.argv[1]).tags' "$song"
     if [ "$format" = flac ]; then flac -s -t "$song"; else [ -z "$(ffprobe -v error "$song" 2>&1)" ]; fi
     mapfile -t calls < <(awk '{ sub(/^[0-9]+ +/, ""); n = index($0, "("); if (n > 1) print substr($0, 1, n - 1) }' \
       "$work/trace")

@@ -1,6 +1,7 @@
 // RIFF WAVE and RF64 chunks: whatever loads is read every way, a save into
 // memory that succeeds loads again with the same items plus the one added,
-// the "data" bytes unchanged; a refused save leaves the bytes as they were.
+// the "data" bytes unchanged; a refused save leaves the bytes as they were;
+// a repair changes nothing but size fields.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> list;
     for (const auto& f : tag.Frames) f->GetList(list);
     const std::string samples = Samples(tag, bytes);
+    for (const auto& e : tag.EVNT.SPEVENTS)
+        if (e.TOKENDATA.size() > bytes.size() || e.BOOKMARK.size() > bytes.size()) __builtin_trap();
+    // The repair writes size fields only, and nothing when it says so.
+    TMemoryStream fixed(bytes);
+    const TFixWAVEResult fix = FixWAVE(fixed);
+    if (fixed.Bytes().size() != bytes.size() || (fix != fwrTrue && fixed.Bytes() != bytes)) __builtin_trap();
 
     tag.SetText("IFUZ", "value");
     tag.BEXT.Set("Description", "fuzz");

@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
         std::string picture, mime, description;
         uint8_t type = 0;
-        tag.GetCoverArtFromFrame(tag.GetFrameIndexOfCoverArtIndex(i), picture, mime, type, description);
+        const int64_t frame = tag.GetFrameIndexOfCoverArtIndex(i);
+        const bool read = tag.GetCoverArtFromFrame(frame, picture, mime, type, description);
+        int64_t length = -1;
+        if (read != tag.GetCoverArtInfo(frame, mime, length, description, type) ||
+            (read && length != int64_t(picture.size())))
+            __builtin_trap();
     }
     for (const auto& f : tag.Frames) f->GetList(list);
 

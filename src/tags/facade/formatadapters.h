@@ -50,6 +50,8 @@ public:
     int LoadFromStream(TStream& stream, const TFormatLoadOptions& options) override;
     int SaveToFile(const std::string& fileName) override;
     int SaveToStream(TStream& stream, bool buffered) override;
+    // The tag for a WAV file's tag chunk, saved with its other chunks.
+    int RenderForChunk(int64_t room, std::string& tag);
     int RemoveFromFile(const std::string& fileName) override;
     bool Assign(const TFormatTag& source) override;
     int64_t Count() const override { return Tag.FrameCount(); }

@@ -84,6 +84,14 @@ int TID3v2FormatTag::SaveToStream(TStream& stream, bool buffered) {
     return Tag.SaveToStream(stream, buffered);
 }
 
+int TID3v2FormatTag::RenderForChunk(int64_t room, std::string& tag) {
+    Tag.SetAllFrameDataStreams();
+    tag.clear();
+    // As a save: every frame deleted takes the tag away.
+    if (Tag.Frames.empty()) return Tag.Loaded ? ID3V2LIBRARY_SUCCESS : ID3V2LIBRARY_ERROR_EMPTY_TAG;
+    return Tag.RenderForChunk(room, tag);
+}
+
 int TID3v2FormatTag::RemoveFromFile(const std::string& fileName) { return StripID3v2TagFromFile(fileName, false); }
 
 bool TID3v2FormatTag::Assign(const TFormatTag& source) {

@@ -94,6 +94,33 @@ int ReadingErrorCode(TTagType format) {
     return 0xFFFF;
 }
 
+// The RIFF chunks and the ID3v2 tag of a WAV or RF64 file in one
+// replacement of the file (save(ttWAV)): a kill between two replacements
+// would leave the new ID3v2 tag beside the old INFO list.
+bool SaveWAVWithID3v2(TTags& tags, const std::function<bool(TTagType)>& save) {
+    auto* id3 = dynamic_cast<TID3v2FormatTag*>(tags.FormatTag(ttID3v2));
+    auto* wav = dynamic_cast<TWAVFormatTag*>(tags.FormatTag(ttWAV));
+    if (!id3 || !wav) {
+        const bool id3Saved = save(ttID3v2);
+        return save(ttWAV) || id3Saved;
+    }
+    int id3Result = -1;  // not asked
+    wav->Tag.RenderID3v2 = [&](int64_t room, std::string& tag) {
+        id3Result = GuardedCode([&] {
+            id3->Prepare(tags);
+            return id3->RenderForChunk(room, tag);
+        });
+        return id3Result;
+    };
+    const bool saved = save(ttWAV);
+    wav->Tag.RenderID3v2 = nullptr;
+    // A file the WAV unit would not write the tag into gets the usual save.
+    if (id3Result < 0) return save(ttID3v2) || saved;
+    // A refused tag keeps its chunk as it was; it goes only with the others.
+    if (id3Result != 0) LogRefused(id3, "a WAV file", TranslateResult(ttID3v2, id3Result));
+    return saved;
+}
+
 }  // namespace
 
 int TTags::LoadWhatIsMissing() {
@@ -199,8 +226,10 @@ bool TTags::SaveByContent(int audioFormat, const std::function<bool(TTagType)>& 
         // Caches and a length that stop being true once the file changes.
         if (TID3v2Frames* frames = ID3v2(); frames && forFile)
             for (const char* id : {"SEFC", "SESC", "TLEN"}) ClearAllID3v2FramesByID(*frames, id);
+        const bool wav = audioFormat == afRIFFWAVE || audioFormat == afRF64;
+        if (wav && forFile) return SaveWAVWithID3v2(*this, save);
         bool saved = save(ttID3v2);
-        if (audioFormat == afRIFFWAVE || audioFormat == afRF64) saved = save(ttWAV) || saved;
+        if (wav) saved = save(ttWAV) || saved;
         return saved;
     }
     case afMP4: return save(ttMP4);
@@ -224,9 +253,14 @@ int TTags::SaveToFile(const std::string& fileName, TTagType tagType) {
         save(tagType);
     } else if (tagType == ttAutomatic) {
         bool saved = false;
-        if (!FileName.empty() && common::equalsNoCase(fileName, FileName))
-            for (TTagType type : kSaveOrder)
-                if (FormatTag(type)->Loaded() && save(type) && type != ttID3v1) saved = true;
+        if (!FileName.empty() && common::equalsNoCase(fileName, FileName)) {
+            const bool together = FormatTag(ttID3v2)->Loaded() && FormatTag(ttWAV)->Loaded();
+            for (TTagType type : kSaveOrder) {
+                if (!FormatTag(type)->Loaded() || (together && type == ttID3v2)) continue;
+                if ((together && type == ttWAV ? SaveWAVWithID3v2(*this, save) : save(type)) && type != ttID3v1)
+                    saved = true;
+            }
+        }
         if (!saved) saved = SaveByContent(GetAudioFormat(fileName), save, true);
         if (!saved)
             for (TTagType type : FormatsOfExtension(common::asciiUpper(common::extractFileExt(fileName)))) save(type);

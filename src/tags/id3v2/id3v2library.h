@@ -515,6 +515,11 @@ public:
     int SaveToStream(TStream& Stream, bool Buffered = false);
     int LoadTagFromStream(TStream& Stream);
     int SaveTagToStream(TStream& Stream, int32_t PaddingSizeToWrite);
+    // The whole tag for a container's tag chunk that has Room bytes (0: no
+    // chunk yet): it keeps that size when it fits the padding rule, else it
+    // gets the usual padding and an even length. Empty when there are no
+    // frame bytes (the chunk goes). Result: 0, or the code a save would give.
+    int RenderForChunk(int64_t Room, std::string& Tag);
     void Clear();
     void Assign(const TID3v2Tag& ID3v2Tag);
     bool RemoveUnsynchronisationOnAllFrames();

@@ -162,6 +162,22 @@ int TID3v2Tag::SaveIntoContainer(TStream& file, const std::string* target, bool 
     return ID3V2LIBRARY_SUCCESS;
 }
 
+int TID3v2Tag::RenderForChunk(int64_t Room, std::string& Tag) {
+    Tag.clear();
+    if (int rc = PrepareSave(); rc >= 0) return rc;
+    if (CalculateTotalFramesSize() == 0) return ID3V2LIBRARY_SUCCESS;
+    std::string body;
+    if (!RenderBody(body)) return ID3V2LIBRARY_ERROR_WRITING_FILE;
+    const int64_t newSize = 10 + int64_t(body.size());
+    uint32_t padding = PaddingToWrite;
+    if (Room >= newSize && Room - newSize <= int64_t(PaddingToWrite)) padding = uint32_t(Room - newSize);
+    else if ((newSize + padding) & 1) ++padding;
+    TMemoryStream rendered;
+    if (int w = WriteTag(rendered, body, padding); w != ID3V2LIBRARY_SUCCESS) return w;
+    Tag = rendered.Bytes();
+    return ID3V2LIBRARY_SUCCESS;
+}
+
 int TID3v2Tag::SaveToFile(const std::string& FileName, bool Buffered) {
     if (int rc = PrepareSave(); rc >= 0) return rc;
     if (CalculateTotalFramesSize() == 0) return StripID3v2TagFromFile(FileName, PreserveFileDateTime);

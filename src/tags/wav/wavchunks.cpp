@@ -212,6 +212,50 @@ bool TFixedChunk::Set(std::string_view name, const std::string& value) {
     return false;
 }
 
+uint64_t TFixedChunk::Number(int offset, int width) const {
+    const char* p = Fixed.data() + offset;
+    return width == 8 ? ReadLE64(p) : width == 4 ? ReadLE32(p) : ReadLE16(p);
+}
+
+void TFixedChunk::SetNumber(int offset, int width, uint64_t value) {
+    char* p = Fixed.data() + offset;
+    if (width == 8) WriteLE64(p, value);
+    else if (width == 4) WriteLE32(p, uint32_t(value));
+    else WriteLE16(p, uint16_t(value));
+}
+
+// --- cart post timers: 4 usage bytes and a 32-bit value each, from offset 684 ---
+
+bool TCART::GetPostTimer(int Index, TCART_TIMER& Timer) const {
+    if (Index < 0 || Index > 7) return false;
+    const char* p = Fixed.data() + 684 + 8 * Index;
+    Timer.Usage = Decode(std::string_view(p, strnlen(p, 4)));
+    Timer.Value = ReadLE32(p + 4);
+    return true;
+}
+
+bool TCART::SetPostTimer(int Index, const TCART_TIMER& Timer) {
+    if (Index < 0 || Index > 7) return false;
+    char* p = Fixed.data() + 684 + 8 * Index;
+    std::memset(p, 0, 8);
+    const std::string usage = CutToFit(Timer.Usage, 4);
+    std::memcpy(p, usage.data(), usage.size());
+    WriteLE32(p + 4, Timer.Value);
+    return true;
+}
+
+bool TCART::ClearPostTimer(int Index) { return SetPostTimer(Index, {}); }
+
+std::array<TCART_TIMER, 8> TCART::PostTimer() const {
+    std::array<TCART_TIMER, 8> timers;
+    for (int i = 0; i < 8; ++i) GetPostTimer(i, timers[size_t(i)]);
+    return timers;
+}
+
+void TCART::SetPostTimer(const std::array<TCART_TIMER, 8>& Timers) {
+    for (int i = 0; i < 8; ++i) SetPostTimer(i, Timers[size_t(i)]);
+}
+
 // --- the item list ----------------------------------------------------------------
 
 TWAVTag::TWAVTag() = default;
@@ -225,6 +269,19 @@ TWAVTagFrame* TWAVTag::AddFrame(const std::string& Name) {
 int64_t TWAVTag::AddTextFrame(const std::string& Name, const std::string& Text) {
     AddFrame(Name)->SetText(Text);
     return Count() - 1;
+}
+
+int64_t TWAVTag::AddBinaryFrame(const std::string& Name, TStream& Stream, int64_t DataSize) {
+    TWAVTagFrame* f = AddFrame(Name);
+    f->Format = wffBinary;
+    const int64_t position = Stream.Position();
+    if (DataSize > 0) Stream.ReadBytes(f->Data, DataSize);
+    Stream.SetPosition(position);
+    return Count() - 1;
+}
+
+int64_t TWAVTag::FrameTypeCount(const std::string& Name) const {
+    return std::count_if(Frames.begin(), Frames.end(), [&](const auto& f) { return f->Name == Name; });
 }
 
 int64_t TWAVTag::FrameExists(const std::string& Name) const {
@@ -278,6 +335,8 @@ void TWAVTag::Clear() {
     Size = 0;
     BEXT.Clear();
     CART.Clear();
+    EVNT.Clear();
+    FixedOnSave = fwrFalse;
     Attributes = {};
     PlayTime = 0;
     SampleCount = 0;
@@ -296,8 +355,9 @@ bool TWAVTag::Assign(const TWAVTag& Source) {
         copy->Format = f->Format;
         copy->Data = f->Data;
     }
-    BEXT.Fixed = Source.BEXT.Fixed, BEXT.Extra = Source.BEXT.Extra, BEXT.Loaded = Source.BEXT.Loaded;
-    CART.Fixed = Source.CART.Fixed, CART.Extra = Source.CART.Extra, CART.Loaded = Source.CART.Loaded;
+    BEXT.Assign(Source.BEXT);
+    CART.Assign(Source.CART);
+    EVNT = Source.EVNT;
     Attributes = Source.Attributes;
     PlayTime = Source.PlayTime;
     SampleCount = Source.SampleCount;

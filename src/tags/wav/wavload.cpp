@@ -37,8 +37,11 @@ TRiffLayout WalkRiff(TStream& s) {
         l.DataSize = ReadLE64(h + 28);
         l.SampleCount = ReadLE64(h + 36);
     }
-    const int64_t bodyEnd =
-        l.RiffSize > uint64_t(end - l.Start - 8) ? end : l.Start + 8 + static_cast<int64_t>(l.RiffSize);
+    int64_t bodyEnd = l.RiffSize > uint64_t(end - l.Start - 8) ? end : l.Start + 8 + static_cast<int64_t>(l.RiffSize);
+    // A ds64 size too small to cover "ds64" itself still keeps it in the
+    // body: a save writes the new chunks after it, and a walk that missed it
+    // would put them before it.
+    if (l.RF64) bodyEnd = std::max(bodyEnd, std::min(end, l.Start + 20));
     int64_t pos = l.Start + 12;
     while (pos + 8 <= bodyEnd) {
         uint8_t c[12]{};
@@ -120,6 +123,30 @@ int TWAVTag::LoadFromStream(TStream& Stream) {
             chunk.Fixed.resize(fixed, '\0');
             chunk.Extra = bytes.size() > fixed ? bytes.substr(fixed) : std::string();
             chunk.Loaded = true;
+        } else if (c.Id == "EVNT" && !EVNT.Loaded) {
+            // 24 bytes an event; a token text or bookmark follows, padded so
+            // that the next event starts at a multiple of 4 in the stream.
+            const std::string b = read(data, c.Size);
+            for (size_t pos = 0; pos < b.size();) {
+                std::string head = b.substr(pos, 24);
+                head.resize(24, '\0');
+                const char* p = head.data();
+                TSPEVENT e;
+                e.EventID = ReadLE16(p);
+                e.ParamType = ReadLE16(p + 2);
+                e.StreamNumber = ReadLE32(p + 4);
+                e.AudioStreamOffset = ReadLE64(p + 8);
+                e.wParam = ReadLE32(p + 16);
+                e.lParam = ReadLE32(p + 20);
+                pos += 24;
+                if ((e.EventID == 3 || e.EventID == 4) && e.wParam > 0 && pos < b.size()) {
+                    (e.EventID == 3 ? e.TOKENDATA : e.BOOKMARK) = b.substr(pos, e.wParam);
+                    pos += std::min<size_t>(e.wParam, b.size() - pos);
+                    while ((data + int64_t(pos)) % 4) ++pos;
+                }
+                EVNT.SPEVENTS.push_back(std::move(e));
+            }
+            EVNT.Loaded = true;
         } else if (c.Id == "fmt " && !haveFmt) {
             const std::string b = read(data, std::min<int64_t>(c.Size, 40)) + std::string(40, '\0');
             const char* p = b.data();

@@ -31,6 +31,20 @@ constexpr Guid kStreamProperties = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x
                                     0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 constexpr Guid kAudioMedia = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
                               0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+constexpr Guid kVideoMedia = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
+                              0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+constexpr Guid kCommandMedia = {0xC0, 0xCF, 0xDA, 0x59, 0xE6, 0x59, 0xD0, 0x11,
+                                0xA3, 0xAC, 0x00, 0xA0, 0xC9, 0x03, 0x48, 0xF6};
+constexpr Guid kJfifMedia = {0x00, 0xE1, 0x1B, 0xB6, 0x4E, 0x5B, 0xCF, 0x11,
+                             0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+constexpr Guid kDegradableJpegMedia = {0xE0, 0x7D, 0x90, 0x35, 0x15, 0xE4, 0xCF, 0x11,
+                                       0xA9, 0x17, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+constexpr Guid kFileTransferMedia = {0x2C, 0x22, 0xBD, 0x91, 0x1C, 0xF2, 0xCF, 0x11,
+                                     0x8E, 0x3A, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kBinaryMedia = {0xE2, 0x65, 0xFB, 0x3A, 0xEF, 0x47, 0xF2, 0x40,
+                               0xAC, 0x2C, 0x70, 0xA9, 0x0D, 0x71, 0xD3, 0x43};
+constexpr Guid kCodecList = {0x40, 0x52, 0xD1, 0x86, 0x1D, 0x31, 0xD0, 0x11,
+                             0xA3, 0xA4, 0x00, 0xA0, 0xC9, 0x03, 0x48, 0xF6};
 constexpr Guid kContentDescription = {0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                       0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 constexpr Guid kExtendedContentDescription = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
@@ -108,6 +122,13 @@ struct Record {
     uint16_t Language = 0, Stream = 0, Type = 0;
     std::string Name, Value;
 };
+
+// UTF-16LE text up to its first zero unit.
+std::string FromUtf16Units(std::string_view units) {
+    size_t end = 0;
+    while (end + 1 < units.size() && (units[end] || units[end + 1])) end += 2;
+    return common::utf16leToUtf8(units.substr(0, end));
+}
 
 std::string Utf16z(const std::string& s) { return common::utf8ToUtf16le(s) + std::string(2, '\0'); }
 
@@ -203,11 +224,15 @@ void AddAttribute(TWMATag& tag, const std::string& name, uint16_t asfType, std::
         tag.FrameExists(name) >= 0)
         return;
     // Some writers repeat a description field as an extended attribute of
-    // another case ("title" beside "Title"); one copy is enough.
-    for (const char* n : kDescriptionNames)
-        if (name != n && common::equalsNoCase(name, n) && asfType == 0 && tag.FrameExists(n) >= 0 &&
-            SameText(*tag.Frames[size_t(tag.FrameExists(n))], value))
-            return;
+    // another case ("title" beside "Title"); one copy is enough. Only the
+    // field itself counts: a name lookup ignores case and would also find an
+    // earlier "title", so a second one would vanish on the next load.
+    for (const char* n : kDescriptionNames) {
+        if (name == n || !common::equalsNoCase(name, n) || asfType != 0) continue;
+        const auto field =
+            std::find_if(tag.Frames.begin(), tag.Frames.end(), [&](const auto& f) { return f->Name == n; });
+        if (field != tag.Frames.end() && SameText(**field, value)) return;
+    }
     TWMATagFrame* f = tag.AddFrame(name);
     f->Format = OurType(asfType);
     if (f->Format == WMT_TYPE_BOOL) {
@@ -255,10 +280,35 @@ int TWMATag::LoadFromStream(TStream& Stream) {
             const uint64_t ms = duration / 10000;
             Duration = preroll >= ms ? 0 : int64_t(ms - preroll);
             BitRate = uint32_t(std::lround(ReadLE32(p + 100) / 1000.0));
-        } else if (Is(b, at, kStreamProperties) && size >= 78 + 16 && Is(b, at + 24, kAudioMedia) && Channels == 0) {
-            Channels = ReadLE16(p + 78 + 2);
-            SampleRate = ReadLE32(p + 78 + 4);
-            BitsPerSample = ReadLE16(p + 78 + 14);
+        } else if (Is(b, at, kStreamProperties) && size >= 40) {
+            const std::pair<const Guid*, unsigned> kinds[] = {
+                {&kAudioMedia, skAudio},          {&kVideoMedia, skVideo},    {&kJfifMedia, skImage},
+                {&kDegradableJpegMedia, skImage}, {&kCommandMedia, skScript}, {&kFileTransferMedia, skFileTransfer},
+                {&kBinaryMedia, skArbitraryData}};
+            for (const auto& [guid, kind] : kinds)
+                if (Is(b, at + 24, *guid)) FStreamKinds |= kind;
+            if (size >= 78 + 16 && Is(b, at + 24, kAudioMedia) && Channels == 0) {
+                Channels = ReadLE16(p + 78 + 2);
+                SampleRate = ReadLE32(p + 78 + 4);
+                BitsPerSample = ReadLE16(p + 78 + 14);
+            }
+        } else if (Is(b, at, kCodecList) && size >= 46 && FCodecInfo.empty() && FCodecDescription.empty()) {
+            // Reserved GUID, entry count, then the first entry: type, name
+            // and description (lengths in UTF-16 units, zero included).
+            size_t pos = at + 44;
+            const size_t end = at + size;
+            if (ReadLE32(p + 40) == 0) continue;
+            auto text = [&](std::string& out) {
+                if (pos + 2 > end) return false;
+                const size_t units = ReadLE16(b.data() + pos);
+                pos += 2;
+                if (2 * units > end - pos) return false;
+                out = FromUtf16Units(std::string_view(b).substr(pos, 2 * std::min<size_t>(units, 128)));
+                pos += 2 * units;
+                return true;
+            };
+            pos += 2;
+            if (text(FCodecInfo)) text(FCodecDescription);
         } else if (Is(b, at, kContentDescription) && size >= 34) {
             size_t pos = at + 34;
             for (int i = 0; i < 5; ++i) {

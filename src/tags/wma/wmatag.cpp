@@ -129,6 +129,8 @@ void TWMATag::Clear() {
     FileName.clear();
     Loaded = false;
     Duration = 0, BitRate = 0, Channels = 0, BitsPerSample = 0, SampleRate = 0;
+    FCodecInfo.clear(), FCodecDescription.clear();
+    FStreamKinds = 0;
 }
 
 bool TWMATag::Assign(const TWMATag& Source) {
@@ -139,6 +141,8 @@ bool TWMATag::Assign(const TWMATag& Source) {
     for (const auto& f : Source.Frames) Frames.push_back(std::make_unique<TWMATagFrame>(*f));
     Duration = Source.Duration, BitRate = Source.BitRate, Channels = Source.Channels;
     BitsPerSample = Source.BitsPerSample, SampleRate = Source.SampleRate;
+    FCodecInfo = Source.FCodecInfo, FCodecDescription = Source.FCodecDescription;
+    FStreamKinds = Source.FStreamKinds;
     return true;
 }
 
@@ -193,33 +197,73 @@ int64_t TWMATag::GetFrameIndexOfCoverArtIndex(int Index) const {
 
 int64_t TWMATag::AddCoverArtFrame(const std::string& Picture, const std::string& MIMEType,
                                   const std::string& Description, uint8_t PictureType) {
-    TWMATagFrame* f = AddFrame("WM/Picture");
-    f->Format = WMT_TYPE_BINARY;
+    AddFrame("WM/Picture");
+    SetCoverArtFrame(Count() - 1, Picture, Description, PictureType, MIMEType);
+    return Count() - 1;
+}
+
+bool TWMATag::SetCoverArtFrame(int64_t Index, const std::string& Picture, const std::string& Description,
+                               uint8_t PictureType, const std::string& MIMEType) {
+    if (Index < 0 || Index >= Count()) return false;
+    TWMATagFrame& f = *Frames[size_t(Index)];
+    f.Format = WMT_TYPE_BINARY;
     const std::string mime = common::utf8ToUtf16le(MIMEType) + std::string(2, '\0');
     const std::string desc = common::utf8ToUtf16le(Description) + std::string(2, '\0');
-    std::string& v = f->Stream;
+    std::string& v = f.Stream;
+    v.clear();
     AppendLE32(v, 17);
     v += char(PictureType);
     AppendLE32(v, uint32_t(17 + mime.size()));
     AppendLE32(v, uint32_t(Picture.size()));
     AppendLE32(v, uint32_t(17 + mime.size() + desc.size()));
     v += mime + desc + Picture;
-    return Count() - 1;
+    return true;
 }
+
+namespace {
+
+// The fields of a picture value and where its data starts; false when the
+// value is no picture or its data runs past the end.
+bool ReadPicture(const TWMATagFrame& f, std::string& MIMEType, uint8_t& PictureType, std::string& Description,
+                 size_t& data, uint32_t& length) {
+    if (f.Format != WMT_TYPE_BINARY || f.Stream.size() < 17) return false;
+    const std::string& v = f.Stream;
+    PictureType = uint8_t(v[4]);
+    length = ReadLE32(v.data() + 9);
+    data = 17;
+    MIMEType = TakeUtf16(v, data);
+    Description = TakeUtf16(v, data);
+    return data <= v.size() && length <= v.size() - data;
+}
+
+}  // namespace
 
 bool TWMATag::GetCoverArtFromFrame(int64_t Index, std::string& Picture, std::string& MIMEType, uint8_t& PictureType,
                                    std::string& Description) const {
-    if (Index < 0 || Index >= Count() || Frames[size_t(Index)]->Format != WMT_TYPE_BINARY) return false;
-    const std::string& v = Frames[size_t(Index)]->Stream;
-    if (v.size() < 17) return false;
-    PictureType = uint8_t(v[4]);
-    const uint32_t length = ReadLE32(v.data() + 9);
-    size_t pos = 17;
-    MIMEType = TakeUtf16(v, pos);
-    Description = TakeUtf16(v, pos);
-    if (pos > v.size() || length > v.size() - pos) return false;
-    Picture = v.substr(pos, length);
+    size_t data = 0;
+    uint32_t length = 0;
+    if (Index < 0 || Index >= Count() ||
+        !ReadPicture(*Frames[size_t(Index)], MIMEType, PictureType, Description, data, length))
+        return false;
+    Picture = Frames[size_t(Index)]->Stream.substr(data, length);
     return true;
+}
+
+bool TWMATag::GetCoverArtInfo(int64_t Index, std::string& MIMEType, int64_t& CoverArtSize, std::string& Description,
+                              uint8_t& PictureType) const {
+    size_t data = 0;
+    uint32_t length = 0;
+    if (Index < 0 || Index >= Count() ||
+        !ReadPicture(*Frames[size_t(Index)], MIMEType, PictureType, Description, data, length))
+        return false;
+    CoverArtSize = length;
+    return true;
+}
+
+int64_t TWMATag::GetAttribIndex(const std::string& Name) const {
+    for (size_t i = 0; i < Frames.size(); ++i)
+        if (Frames[i]->Name == Name) return int64_t(i);
+    return -1;
 }
 
 void TWMATag::DeleteAllCoverArts() {

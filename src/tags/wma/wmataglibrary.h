@@ -64,6 +64,19 @@ public:
     uint32_t BitRate = 0;   // kbit/s
     uint16_t Channels = 0, BitsPerSample = 0;
     uint32_t SampleRate = 0;
+    // Name and description of the first entry of the codec list, at most
+    // 128 characters each.
+    std::string FCodecInfo, FCodecDescription;
+    // The kinds of media among the header's streams (bits of TStreamKind).
+    unsigned FStreamKinds = 0;
+    enum TStreamKind : unsigned {
+        skAudio = 1,
+        skVideo = 2,
+        skImage = 4,
+        skScript = 8,
+        skFileTransfer = 16,
+        skArbitraryData = 32
+    };
 
     int LoadFromFile(const std::string& FileName);
     int LoadFromStream(TStream& Stream);
@@ -86,12 +99,29 @@ public:
     uint64_t GetInteger(const std::string& Name) const;
     void SetInteger(const std::string& Name, WMT_ATTR_DATATYPE Type, uint64_t Value);
 
+    // Index of the first attribute of exactly that name, -1 if none.
+    int64_t GetAttribIndex(const std::string& Name) const;
+
+    bool GetHasAudio() const { return FStreamKinds & skAudio; }
+    bool GetHasVideo() const { return FStreamKinds & skVideo; }
+    bool GetHasImage() const { return FStreamKinds & skImage; }
+    bool GetHasScript() const { return FStreamKinds & skScript; }
+    bool GetHasFileTransferStream() const { return FStreamKinds & skFileTransfer; }
+    bool GetHasArbitraryDataStream() const { return FStreamKinds & skArbitraryData; }
+    bool GetHasAttachedImages() const { return CoverArtCount() > 0; }
+
     int CoverArtCount() const;
     int64_t GetFrameIndexOfCoverArtIndex(int Index) const;
     int64_t AddCoverArtFrame(const std::string& Picture, const std::string& MIMEType, const std::string& Description,
                              uint8_t PictureType);
+    // Makes the frame a picture value (type 2); false for an index out of range.
+    bool SetCoverArtFrame(int64_t Index, const std::string& Picture, const std::string& Description,
+                          uint8_t PictureType, const std::string& MIMEType);
     bool GetCoverArtFromFrame(int64_t Index, std::string& Picture, std::string& MIMEType, uint8_t& PictureType,
                               std::string& Description) const;
+    // As GetCoverArtFromFrame without copying the picture: its size only.
+    bool GetCoverArtInfo(int64_t Index, std::string& MIMEType, int64_t& CoverArtSize, std::string& Description,
+                         uint8_t& PictureType) const;
     void DeleteAllCoverArts();
     int64_t CalculateTagSize() const;
 };

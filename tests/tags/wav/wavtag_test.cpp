@@ -7,6 +7,7 @@
 #include "support/tempdir.h"
 #include "tags/core/bytes.h"
 #include "tags/facade/tagslibrary.h"
+#include "tags/id3v2/id3v2library.h"
 #include "tags/wav/wavtaglibrary.h"
 
 using namespace tags;
@@ -138,6 +139,19 @@ TEST(WAVTag, Rf64KeepsItsSizesInDs64) {
     TWAVTag back;
     ASSERT_EQ(back.LoadFromStream(m), 0);
     EXPECT_EQ(back.GetText("INAM"), "Title");
+
+    // A ds64 RIFF size of 0 hides every chunk; "ds64" still stays first and
+    // the hidden chunk stays hidden, byte for byte.
+    const std::string hidden = Chunk("cart", "short");
+    TMemoryStream zero("RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + std::string(28, '\0') + hidden);
+    ASSERT_EQ(tag.LoadFromStream(zero), 0);
+    tag.SetText("INAM", "Title");
+    ASSERT_EQ(tag.SaveToStream(zero), 0);
+    EXPECT_EQ(zero.Bytes().compare(12, 4, "ds64"), 0);
+    EXPECT_EQ(zero.Bytes().substr(zero.Bytes().size() - hidden.size()), hidden);
+    ASSERT_EQ(back.LoadFromStream(zero), 0);
+    EXPECT_EQ(back.GetText("INAM"), "Title");
+    EXPECT_FALSE(back.CART.Loaded);
 }
 
 TEST(WAVTag, RefusedFilesStayAsTheyWere) {
@@ -199,6 +213,149 @@ TEST(WAVTag, FacadeEntriesJoinRepeatsAndCarryBextAndCartFields) {
     EXPECT_EQ(wav.BEXT.Get("Description"), "New");
     EXPECT_EQ(wav.CART.Get("PostTimer1"), "INT 7");
     EXPECT_EQ(wav.Count(), 2);
+}
+
+// The facade writes the INFO list and the ID3v2 chunk of a WAV file in the
+// same replacement of the file: the tag chunk keeps its place and name, or a
+// new one follows the other chunks.
+TEST(WAVTag, FacadeSavesInfoAndID3v2Together) {
+    TempDir dir;
+    const std::string samples = Samples(400);
+    TMemoryStream tagged(Wav(kFmt + Info(Chunk("INAM", std::string("Old\0", 4))) + Chunk("data", samples)));
+    TID3v2Tag id3;
+    id3.SetText("TIT2", "Old", teUTF8);
+    ASSERT_EQ(id3.SaveToStream(tagged), 0);
+    std::string withTag = tagged.Bytes();
+    withTag.replace(withTag.find("id3 "), 4, "ID32");
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool elsewhere;  // saved under another name: nothing counts as loaded
+        const char* ids;
+    } cases[] = {{"a tag chunk", withTag, false, "LIST|fmt |data|ID32|"},
+                 {"none yet", Wav(kFmt + Chunk("data", samples)), true, "LIST|fmt |data|id3 |"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("a.wav", c.bytes);
+        TTags tags;
+        ASSERT_EQ(tags.LoadFromFile(path), 0);
+        tags.SetText("TITLE", "New");
+        const std::string target = c.elsewhere ? dir.file("b.wav", c.bytes) : path;
+        ASSERT_EQ(tags.SaveToFile(target, ttAutomatic), 0);
+        const std::string out = readFile(target);
+        EXPECT_EQ(Ids(out), c.ids);
+        EXPECT_EQ(ReadLE32(out.data() + 4) + 8, out.size());
+        EXPECT_NE(out.find(Chunk("data", samples)), std::string::npos);
+        TWAVTag wav;
+        ASSERT_EQ(wav.LoadFromFile(target), 0);
+        EXPECT_EQ(wav.GetText("INAM"), "New");
+        TID3v2Tag back;
+        ASSERT_EQ(back.LoadFromFile(target), 0);
+        EXPECT_EQ(back.GetText("TIT2"), "New");
+    }
+}
+
+TEST(WAVTag, EventsFieldsPostTimersAndBinaryItems) {
+    // A token of 5 bytes padded to a multiple of 4 in the file, then a bookmark.
+    const std::string token =
+        le(3, 2) + le(1, 2) + le(0, 4) + le(800, 8) + le(5, 4) + le(0, 4) + "hello" + std::string(3, '\0');
+    const std::string mark =
+        le(4, 2) + le(0, 2) + le(0, 4) + le(1600, 8) + le(2, 4) + le(9, 4) + "m1" + std::string(2, '\0');
+    const std::string file = Wav(kFmt + Chunk("EVNT", token + mark) + Chunk("data", Samples(400)));
+    TMemoryStream m(file);
+    TWAVTag tag;
+    ASSERT_EQ(tag.LoadFromStream(m), 0);
+    ASSERT_TRUE(tag.EVNT.Loaded);
+    ASSERT_EQ(tag.EVNT.SPEVENTS.size(), 2u);
+    EXPECT_EQ(tag.EVNT.SPEVENTS[0].TOKENDATA, "hello");
+    EXPECT_EQ(tag.EVNT.SPEVENTS[0].AudioStreamOffset, 800u);
+    EXPECT_EQ(tag.EVNT.SPEVENTS[1].BOOKMARK, "m1");
+    EXPECT_EQ(tag.EVNT.SPEVENTS[1].lParam, 9u);
+
+    tag.BEXT.SetTimeReference(0x100000002);
+    tag.BEXT.SetLoudnessValue(-2300);
+    tag.CART.SetLevelReference(32768);
+    tag.CART.SetTitle("Заголовок");
+    TCART_TIMER timer{"SEC1", 4410};
+    EXPECT_TRUE(tag.CART.SetPostTimer(2, timer));
+    EXPECT_FALSE(tag.CART.SetPostTimer(8, {"MRK ", 1}));
+    TMemoryStream blob(std::string("xxBINARY"));
+    blob.SetPosition(2);
+    EXPECT_EQ(tag.AddBinaryFrame("IBIN", blob, 6), 0);
+    EXPECT_EQ(blob.Position(), 2);
+    ASSERT_EQ(tag.SaveToStream(m), 0);
+    // The events stay as they were.
+    EXPECT_NE(m.Bytes().find(Chunk("EVNT", token + mark)), std::string::npos);
+
+    TWAVTag back;
+    ASSERT_EQ(back.LoadFromStream(m), 0);
+    EXPECT_EQ(back.BEXT.TimeReference(), 0x100000002u);
+    EXPECT_EQ(back.BEXT.LoudnessValue(), -2300);
+    EXPECT_EQ(back.CART.LevelReference(), 32768u);
+    EXPECT_EQ(back.CART.Title(), "Заголовок");
+    TCART_TIMER got;
+    ASSERT_TRUE(back.CART.GetPostTimer(2, got));
+    EXPECT_EQ(got.Usage + " " + std::to_string(got.Value), "SEC1 4410");
+    EXPECT_FALSE(back.CART.GetPostTimer(8, got));
+    EXPECT_TRUE(back.CART.ClearPostTimer(2));
+    EXPECT_EQ(back.CART.PostTimer()[2].Value, 0u);
+    EXPECT_EQ(back.Frames[0]->Data, "BINARY");
+}
+
+// The repair writes size fields only: the sample bytes stay where they are.
+TEST(WAVTag, FixWaveMakesTheSizesTrue) {
+    const std::string samples = Samples(1000);
+    const std::string good = Wav(kFmt + Chunk("data", samples) + Chunk("LIST", "adtlxx"));
+    std::string truncated = good.substr(0, 12 + kFmt.size() + 8 + 999);  // 249.75 blocks of 4 bytes
+    std::string zeroSize = good;
+    WriteLE32(zeroSize.data() + 4, 0);
+    std::string badPad = Wav(kFmt + Chunk("odd ", "abc") + Chunk("data", samples));
+    badPad[12 + kFmt.size() + 11] = 'x';
+    WriteLE32(badPad.data() + 4, 0);  // so that the repair looks
+    const std::string ds64 = "ds64" + le(28, 4) + le(0, 8) + le(samples.size(), 8) + le(250, 8) + le(0, 4);
+    std::string rf64 = "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + ds64 + kFmt + "data" + le(0xFFFFFFFF, 4) + samples;
+    rf64.resize(rf64.size() - 10);
+    const struct {
+        const char* what;
+        std::string bytes;
+        TFixWAVEResult result;
+        uint64_t riff, dataSize;  // dataSize: 0 when the data header is not looked at
+    } cases[] = {
+        {"sizes that are true", good, fwrFalse, good.size() - 8, 1000},
+        {"a cut data chunk", truncated, fwrTrue, 4 + kFmt.size() + 8 + 996, 996},
+        {"a RIFF size of 0", zeroSize, fwrTrue, good.size() - 8, 1000},
+        {"a pad byte that is not zero", badPad, fwrUnsupported, 0, 0},
+        {"a cut RF64", rf64, fwrTrue, 4 + ds64.size() + kFmt.size() + 8 + 988, 988},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream m(c.bytes);
+        EXPECT_EQ(FixWAVE(m), c.result);
+        const std::string& out = m.Bytes();
+        ASSERT_EQ(out.size(), c.bytes.size());
+        const bool rf = out.compare(0, 4, "RF64") == 0;
+        EXPECT_EQ(rf ? ReadLE64(out.data() + 20) : ReadLE32(out.data() + 4), c.riff);
+        const size_t data = out.find("data");
+        if (c.dataSize) {
+            EXPECT_EQ(rf ? ReadLE64(out.data() + 28) : ReadLE32(out.data() + data + 4), c.dataSize);
+        }
+        if (rf) {
+            EXPECT_EQ(ReadLE64(out.data() + 36), 247u);
+        }
+        EXPECT_EQ(out.substr(data + 8), c.bytes.substr(data + 8));
+    }
+    // A save that repairs first takes a stream a plain save refuses.
+    TWAVTag tag;
+    tag.SetText("INAM", "x");
+    TMemoryStream plain(truncated);
+    EXPECT_EQ(tag.SaveToStream(plain), WAVTAGLIBRARY_ERROR_CORRUPT);
+    tag.AutomaticallyFix = true;
+    TMemoryStream fixed(truncated);
+    ASSERT_EQ(tag.SaveToStream(fixed), 0);
+    EXPECT_EQ(tag.FixedOnSave, fwrTrue);
+    TWAVTag back;
+    ASSERT_EQ(back.LoadFromStream(fixed), 0);
+    EXPECT_EQ(back.SampleDataSize, 996u);
 }
 
 }  // namespace

@@ -109,6 +109,11 @@ f.save()
     EXPECT_EQ(tag.GetText("WM/IsCompilation"), "1");
     EXPECT_EQ(tag.GetInteger("WM/Big"), uint64_t(1) << 40);
     EXPECT_EQ(tag.GetText("WM/Lyrics"), std::string(70000, 'x'));
+    // ffmpeg's codec list and its one audio stream.
+    EXPECT_EQ(tag.FCodecInfo, "Windows Media Audio V8");
+    EXPECT_EQ(tag.FCodecDescription, "");
+    EXPECT_TRUE(tag.GetHasAudio());
+    EXPECT_FALSE(tag.GetHasVideo() || tag.GetHasImage() || tag.GetHasScript() || tag.GetHasAttachedImages());
     tag.SetText("WM/AlbumTitle", "Новый");
     ASSERT_EQ(tag.SaveToFile(path), 0);
     ExpectSameSound(packets, decoded);

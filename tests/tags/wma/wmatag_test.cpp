@@ -2,6 +2,7 @@
 // every type, pictures, and a header rewritten with the data object kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "common/text.h"
@@ -141,6 +142,33 @@ TEST(WMATag, SavesTheHeaderAgainAndKeepsTheDataObject) {
     EXPECT_EQ(raw.GetInteger("WM/SharedUserRating"), 99u);
 }
 
+// Some writers repeat "Title" as an extended "title": that copy is dropped,
+// but two extended "title" attributes are two attributes, also after a save.
+TEST(WMATag, OnlyTheDescriptionFieldItselfHidesARepeat) {
+    const std::string title = le(U16("X").size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + U16("X");
+    const std::string twice = le(2, 2) + Descriptor("title", 0, U16("X")) + Descriptor("title", 0, U16("X"));
+    const struct {
+        const char* what;
+        std::string children;
+        int titles;
+    } cases[] = {
+        {"beside Title", Object(kCDGuid, title) + Object(kECDGuid, le(1, 2) + Descriptor("title", 0, U16("X"))), 0},
+        {"alone, twice", Object(kECDGuid, twice), 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream m(kHeaderGuid + le(30 + c.children.size(), 8) + le(1, 4) + "\x01\x02" + c.children +
+                        Object(kDataGuid, kData));
+        for (int pass = 0; pass < 2; ++pass) {
+            TWMATag tag;
+            ASSERT_EQ(tag.LoadFromStream(m), 0);
+            EXPECT_EQ(
+                std::count_if(tag.Frames.begin(), tag.Frames.end(), [](const auto& f) { return f->Name == "title"; }),
+                c.titles);
+            ASSERT_EQ(tag.SaveToStream(m), 0);
+        }
+    }
+}
+
 TEST(WMATag, PictureValuesHoldTheirAddresses) {
     TWMATag tag;
     tag.AddCoverArtFrame(std::string(1000, 'j'), "image/jpeg", "", 3);
@@ -148,6 +176,22 @@ TEST(WMATag, PictureValuesHoldTheirAddresses) {
     EXPECT_EQ(v.size(), 1041u);
     EXPECT_EQ(ReadLE32(v.data() + 9), 1000u);
     EXPECT_EQ(ReadLE32(v.data() + 13), 41u);
+
+    // Set again in place; the info reads without the data.
+    ASSERT_TRUE(tag.SetCoverArtFrame(0, "png!", "Обложка", 4, "image/png"));
+    EXPECT_FALSE(tag.SetCoverArtFrame(1, "x", "", 3, "image/png"));
+    std::string mime, description;
+    int64_t size = 0;
+    uint8_t type = 0;
+    ASSERT_TRUE(tag.GetCoverArtInfo(0, mime, size, description, type));
+    EXPECT_EQ(mime + "|" + description + "|" + std::to_string(size) + "|" + std::to_string(type),
+              "image/png|Обложка|4|4");
+    tag.Frames[0]->Stream.resize(tag.Frames[0]->Stream.size() - 1);  // data shorter than its length
+    EXPECT_FALSE(tag.GetCoverArtInfo(0, mime, size, description, type));
+    tag.SetText("WM/Genre", "Rock");
+    EXPECT_FALSE(tag.GetCoverArtInfo(1, mime, size, description, type));
+    EXPECT_EQ(tag.GetAttribIndex("WM/Genre"), 1);
+    EXPECT_EQ(tag.GetAttribIndex("wm/genre"), -1);
 }
 
 TEST(WMATag, RefusedFilesStayAsTheyWere) {
