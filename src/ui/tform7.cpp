@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "image/imageloader.h"
+#include "image/pictures.h"
 #include "player/m3u.h"
 #include "tags/apev2/apev2library.h"
 #include "tags/facade/tagslibrary.h"
@@ -99,6 +100,7 @@ TForm7::TForm7(TApplication& app, TForm1& form1, TForm4& form4, const image::TIm
                           nullptr});
     id3v2_->BeginningSearchLength = 128;
     layOut();
+    image::ShowResourcePicture(ImageOtherTag, image::TResourcePicture::rpCoverPlaceholder, true);
     buildMenus();
     RuntimeTextComponents = {"EditFilePathTag", "LabelSizeID3v2Tag", "LabelSizeAPETag", "Edit1", "Edit2"};
 
@@ -189,7 +191,7 @@ void TForm7::layOut() {
             if (auto* l = dynamic_cast<TLabel*>(c); l && l->Parent() == pc.sheet && l != pc.sizeLine)
                 labels.push_back(l);
         // Labels in field-map order: title, artist, album, year, track, genre, URL, comment.
-        const int rows[] = {8, 36, 64, 92, 92, 120, 176, 148};
+        const int rows[] = {8, 36, 64, 92, 92, 120, 148, 176};
         const int fieldOf[] = {fTitle, fArtist, fAlbum, fYear, fTrack, fGenre, fURL, fComment};
         for (size_t i = 0; i < labels.size() && i < 8; ++i) {
             bool track = fieldOf[i] == fTrack;
