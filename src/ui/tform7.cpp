@@ -251,22 +251,34 @@ void TForm7::buildMenus() {
     struct PictureMenu {
         TPage page;
         TPopupMenu* menu;
-        TMenuItem *browse, *edit, *saveAs, *del;
+        TMenuItem *browse, *search, *images, *web, *copy, *paste, *edit, *saveAs, *del;
     };
-    for (const PictureMenu& m : {PictureMenu{pgID3v2, &PopupMenuPictureID3v2, &BrowsePictureID3v2Menu,
-                                             &EditPictureID3v2Menu, &SavePictureID3v2Menu, &DeletePictureID3v2Menu},
-                                 PictureMenu{pgAPE, &PopupMenuPictureAPE, &BrowsePictureAPEMenu, &EditPictureAPEMenu,
-                                             &SavePictureAPEMenu, &DeletePictureAPEMenu}}) {
-        for (TMenuItem* item : {m.browse, m.edit, m.saveAs, m.del}) m.menu->Add(item);
+    for (const PictureMenu& m :
+         {PictureMenu{pgID3v2, &PopupMenuPictureID3v2, &BrowsePictureID3v2Menu, &SearchPictureID3v2Menu,
+                      &SearchImagesID3v2Menu, &SearchWebID3v2Menu, &CopyPictureID3v2Menu, &PastePictureID3v2Menu,
+                      &EditPictureID3v2Menu, &SavePictureID3v2Menu, &DeletePictureID3v2Menu},
+          PictureMenu{pgAPE, &PopupMenuPictureAPE, &BrowsePictureAPEMenu, &SearchPictureAPEMenu, &SearchImagesAPEMenu,
+                      &SearchWebAPEMenu, &CopyPictureAPEMenu, &PastePictureAPEMenu, &EditPictureAPEMenu,
+                      &SavePictureAPEMenu, &DeletePictureAPEMenu}}) {
+        for (TMenuItem* item : {m.browse, m.search, m.copy, m.paste, m.edit, m.saveAs, m.del}) m.menu->Add(item);
+        m.search->Add(m.images);
+        m.search->Add(m.web);
         TPage p = m.page;
         m.browse->OnClick = [this, p] { BrowsePictureClick(p); };
+        m.images->OnClick = [this, p] { SearchPictureClick(p, true); };
+        m.web->OnClick = [this, p] { SearchPictureClick(p, false); };
+        m.copy->OnClick = [this, p] { CopyPictureClick(p); };
+        m.paste->OnClick = [this, p] { PastePictureClick(p); };
         m.edit->OnClick = [this, p] { EditPictureClick(p); };
         m.saveAs->OnClick = [this, p] { SavePictureAsClick(p); };
         m.del->OnClick = [this, p] { DeletePictureClick(p); };
-        // Commands on a picture only while the box holds one.
+        // Commands on a picture only while the box holds one, pasting only
+        // while the clipboard does.
         m.menu->OnPopup = [this, m] {
             bool has = page(m.page).image->Picture() != nullptr;
-            for (TMenuItem* item : {m.edit, m.saveAs, m.del}) item->Enabled.set(has);
+            for (TMenuItem* item : {m.copy, m.edit, m.saveAs, m.del}) item->Enabled.set(has);
+            platform::Desktop* desktop = form1_.DesktopService;
+            m.paste->Enabled.set(desktop && desktop->ClipboardPicture().has_value());
         };
         page(p).image->PopupMenu = m.menu;
     }

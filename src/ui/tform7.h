@@ -128,11 +128,21 @@ public:
     // The picture menus of the ID3v2 and APE boxes.
     TPopupMenu PopupMenuPictureID3v2{this, "PopupMenuPictureID3v2"};
     TMenuItem BrowsePictureID3v2Menu{this, "BrowsePictureID3v2Menu", "Обзор..."};
+    TMenuItem SearchPictureID3v2Menu{this, "SearchPictureID3v2Menu", "Поиск"};
+    TMenuItem SearchImagesID3v2Menu{this, "SearchImagesID3v2Menu", "Поиск в Яндекс"};
+    TMenuItem SearchWebID3v2Menu{this, "SearchWebID3v2Menu", "Поиск в Google"};
+    TMenuItem CopyPictureID3v2Menu{this, "CopyPictureID3v2Menu", "Копировать"};
+    TMenuItem PastePictureID3v2Menu{this, "PastePictureID3v2Menu", "Вставить"};
     TMenuItem EditPictureID3v2Menu{this, "EditPictureID3v2Menu", "Изменить размер..."};
     TMenuItem SavePictureID3v2Menu{this, "SavePictureID3v2Menu", "Сохранить как..."};
     TMenuItem DeletePictureID3v2Menu{this, "DeletePictureID3v2Menu", "Удалить"};
     TPopupMenu PopupMenuPictureAPE{this, "PopupMenuPictureAPE"};
     TMenuItem BrowsePictureAPEMenu{this, "BrowsePictureAPEMenu", "Обзор..."};
+    TMenuItem SearchPictureAPEMenu{this, "SearchPictureAPEMenu", "Поиск"};
+    TMenuItem SearchImagesAPEMenu{this, "SearchImagesAPEMenu", "Поиск в Яндекс"};
+    TMenuItem SearchWebAPEMenu{this, "SearchWebAPEMenu", "Поиск в Google"};
+    TMenuItem CopyPictureAPEMenu{this, "CopyPictureAPEMenu", "Копировать"};
+    TMenuItem PastePictureAPEMenu{this, "PastePictureAPEMenu", "Вставить"};
     TMenuItem EditPictureAPEMenu{this, "EditPictureAPEMenu", "Изменить размер..."};
     TMenuItem SavePictureAPEMenu{this, "SavePictureAPEMenu", "Сохранить как..."};
     TMenuItem DeletePictureAPEMenu{this, "DeletePictureAPEMenu", "Удалить"};
@@ -160,6 +170,13 @@ public:
     void BrowsePictureClick(TPage page);
     void DeletePictureClick(TPage page);
     void SavePictureAsClick(TPage page);
+    void CopyPictureClick(TPage page);
+    // The clipboard's picture becomes the page's cover at once.
+    void PastePictureClick(TPage page);
+    // The page's artist and title (else the file's name) searched for on the web.
+    void SearchPictureClick(TPage page, bool images);
+    // The address a search opens.
+    std::string SearchAddress(TPage page, bool images) const;
     // The cover-art window on the shown page's picture.
     void EditPictureClick(TPage page);
     // The cover-art window's picture is what the next save writes.
@@ -201,6 +218,8 @@ private:
     int saveOtherPage();
     void warn(int result, TPage p);
     bool changed(TPage p, TField f) const;
+    // The bytes of what the page's box shows: a chosen file, or the file's picture.
+    std::string boxBytes(TPage p) const;
 
     TForm1& form1_;
     TForm4& form4_;

@@ -1,5 +1,7 @@
 // The tag editor's writes: saving a page, removing its tags, and the picture
 // commands that prepare what the next save writes.
+#include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "common/files.h"
@@ -315,6 +317,55 @@ void TForm7::SavePictureAsClick(TPage p) {
     if (!common::writeFileAtomic(path, bytes))
         Application().dialogs().MessageBox(form1_.LangErrorWritingFile.Caption() + " " + path,
                                            form1_.LangError.Caption(), MB_ICONERROR);
+}
+
+std::string TForm7::boxBytes(TPage p) const {
+    const std::string pending = page(p).pending ? page(p).pending->Text() : std::string();
+    if (pending == kDelete) return {};
+    if (!pending.empty()) return common::readFile(pending).value_or(std::string());
+    return pictureBytes_[p];
+}
+
+void TForm7::CopyPictureClick(TPage p) {
+    std::string bytes = boxBytes(p);
+    if (!bytes.empty() && form1_.DesktopService) form1_.DesktopService->CopyPictureToClipboard(bytes);
+}
+
+void TForm7::PastePictureClick(TPage p) {
+    std::optional<std::string> bytes = form1_.DesktopService ? form1_.DesktopService->ClipboardPicture() : std::nullopt;
+    TBitmapPtr picture = bytes ? loader_.LoadBitmapFromMemory(*bytes) : nullptr;
+    if (!picture) return;
+    page(p).pending->Text.set("");
+    working_ = picture;
+    workingEdited_ = true;
+    workingPage_ = p;
+    SaveTAGS();
+}
+
+std::string TForm7::SearchAddress(TPage p, bool images) const {
+    const std::string artist = FieldText(p, fArtist), title = FieldText(p, fTitle);
+    std::string text = artist + " - " + title;
+    if (artist.empty() && title.empty()) {
+        text = common::extractFileName(EditFilePathTag.Text());
+        text.resize(text.size() - common::extractFileExt(text).size());
+    }
+    // Escaped, so that no character of a tag can change the address.
+    std::string query;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            query += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            query += hex;
+        }
+    }
+    return images ? "https://yandex.ru/images/search?from=tabbar&text=" + query
+                  : "https://www.google.com/search?q=" + query;
+}
+
+void TForm7::SearchPictureClick(TPage p, bool images) {
+    if (form1_.DesktopService) form1_.DesktopService->OpenURL(SearchAddress(p, images));
 }
 
 void TForm7::EditPictureClick(TPage p) {

@@ -388,3 +388,32 @@ TEST_F(TagEditor, SavingThePlayingFileKeepsItPlayingAndRetitlesTheRow) {
     EXPECT_EQ(f->StringGrid1.Cell(1, 0), "Artist - " + kNewTitle);
     readback::ExpectSaved(path, audio);
 }
+
+TEST_F(TagEditor, ClipboardAndWebSearchGoThroughTheDesktop) {
+    const std::string path = make(kFormats[0]);
+    const std::string plain = music() + "My Song & Co.mp3";
+    testenv::writeFile(plain, testenv::readFile(path));
+    TForm7& w = open(plain, TForm7::pgID3v2);
+    EXPECT_EQ(w.SearchAddress(TForm7::pgID3v2, false), "https://www.google.com/search?q=Artist%20-%20Old%20title");
+    w.SetFieldText(TForm7::pgID3v2, TForm7::fArtist, "");
+    w.SetFieldText(TForm7::pgID3v2, TForm7::fTitle, "");
+    w.SearchImagesID3v2Menu.Click();
+    ASSERT_EQ(run->desktop.opened.size(), 1u);
+    EXPECT_EQ(run->desktop.opened[0], "https://yandex.ru/images/search?from=tabbar&text=My%20Song%20%26%20Co");
+
+    // Copying hands over the stored bytes; pasting makes the clipboard's
+    // picture the cover at once, as JPEG, in place of the shown one.
+    w.SetFieldText(TForm7::pgID3v2, TForm7::fArtist, "Artist");
+    w.SetFieldText(TForm7::pgID3v2, TForm7::fTitle, "Old title");
+    w.CopyPictureID3v2Menu.Click();
+    EXPECT_EQ(run->desktop.picture, w.ShownPictureBytes(TForm7::pgID3v2));
+    run->desktop.picture = testenv::readFile(music() + "a.png");
+    w.PopupMenuPictureID3v2.Popup(0, 0);
+    EXPECT_TRUE(w.PastePictureID3v2Menu.Enabled());
+    w.PastePictureID3v2Menu.Click();
+    EXPECT_EQ(w.LabelSizeID3v2Tag.Caption().substr(0, 5), "JPG: ");
+    EXPECT_TRUE(w.LabelSizeID3v2Tag.Caption().ends_with(", 40 x 30"));
+    const std::string after = mutagen(plain);
+    EXPECT_NE(after.find("mime='image/png', type=<PictureType.COVER_FRONT: 3>"), std::string::npos) << after;
+    EXPECT_NE(after.find("mime='image/jpeg', type=<PictureType.COVER_BACK: 4>"), std::string::npos) << after;
+}
