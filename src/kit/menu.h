@@ -52,6 +52,7 @@ struct TPopupPlacement {
     const TControl* Anchor = nullptr;  // when set, X/Y are ignored
     bool BelowRightAligned = false;    // anchored: at the lower right corner, menu right-aligned
     bool Above = false;                // anchored: the menu's lower left corner at the upper left one
+    bool BelowLeftAligned = false;     // anchored: just below the control, left edges aligned
 };
 
 class TPopupMenu : public TComponent {

@@ -2,6 +2,7 @@
 // and its clipboard.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ public:
     // Puts files on the clipboard so that a file manager pastes the files
     // themselves (a copy, not a cut). False when the clipboard refused them.
     virtual bool CopyFilesToClipboard(const std::vector<std::string>& paths) = 0;
+    // Opens a web address with the desktop's default handler.
+    virtual bool OpenURL(const std::string&) { return false; }
+    // A picture on the clipboard, from its file bytes (any format the
+    // desktop decodes); false when it was refused.
+    virtual bool CopyPictureToClipboard(const std::string&) { return false; }
+    // The clipboard's picture as PNG bytes; nothing when it holds none.
+    virtual std::optional<std::string> ClipboardPicture() { return std::nullopt; }
 };
 
 }  // namespace platform

@@ -104,6 +104,7 @@ void WindowBuilder::bindPopups() {
                         QPoint corner = aw->mapToGlobal(QPoint(aw->width(), aw->height()));
                         at = where.BelowRightAligned ? corner - QPoint(menu->sizeHint().width(), 0) : corner;
                         if (where.Above) at = aw->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height());
+                        if (where.BelowLeftAligned) at = aw->mapToGlobal(QPoint(0, aw->height()));
                     }
                 }
                 menu->popup(at);

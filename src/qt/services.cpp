@@ -1,15 +1,18 @@
 #include "qt/services.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -176,6 +179,28 @@ bool QtDesktop::CopyFilesToClipboard(const std::vector<std::string>& paths) {
     data->setText(plain.join(u'\n'));
     clipboard->setMimeData(data);
     return true;
+}
+
+bool QtDesktop::OpenURL(const std::string& url) { return QDesktopServices::openUrl(QUrl(toQ(url))); }
+
+bool QtDesktop::CopyPictureToClipboard(const std::string& bytes) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QImage image = QImage::fromData(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    if (!clipboard || image.isNull()) return false;
+    clipboard->setImage(image);
+    return true;
+}
+
+std::optional<std::string> QtDesktop::ClipboardPicture() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->mimeData() || !clipboard->mimeData()->hasImage()) return std::nullopt;
+    QImage image = clipboard->image();
+    if (image.isNull()) return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
+    return std::string(png.constData(), size_t(png.size()));
 }
 
 WindowBuilder* QtFormHost::builderOf(ui::TForm& form) {

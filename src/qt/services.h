@@ -38,6 +38,9 @@ public:
     explicit QtDesktop(QDBusConnection bus = QDBusConnection::sessionBus()) : bus_(std::move(bus)) {}
     bool ShowInFileManager(const std::string& path) override;
     bool CopyFilesToClipboard(const std::vector<std::string>& paths) override;
+    bool OpenURL(const std::string& url) override;
+    bool CopyPictureToClipboard(const std::string& bytes) override;
+    std::optional<std::string> ClipboardPicture() override;
 
 private:
     QDBusConnection bus_;

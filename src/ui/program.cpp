@@ -68,6 +68,7 @@ void TProgram::CreateForms() {
     Form4 = std::make_unique<TForm4>(app_, image::ImageLoader());
     Form5 = std::make_unique<TForm5>(app_, *Form1);
     Form6 = std::make_unique<TForm6>(app_, *Form1);
+    Form7 = std::make_unique<TForm7>(app_, *Form1, *Form4, image::ImageLoader());
     Form9 = std::make_unique<TForm9>(app_, *Form1);
     if (!Trash) Trash = std::make_unique<platform::FreedesktopTrash>(system_.DataHomeDir());
     Form1->TrashService = Trash.get();
@@ -76,8 +77,8 @@ void TProgram::CreateForms() {
 
 std::vector<TForm*> TProgram::Forms() const {
     std::vector<TForm*> forms;
-    for (TForm* f :
-         std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form4.get(), Form5.get(), Form6.get(), Form9.get()})
+    for (TForm* f : std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form4.get(), Form5.get(), Form6.get(),
+                                                  Form7.get(), Form9.get()})
         if (f) forms.push_back(f);
     return forms;
 }

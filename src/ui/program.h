@@ -20,6 +20,7 @@
 #include "ui/tform4.h"
 #include "ui/tform5.h"
 #include "ui/tform6.h"
+#include "ui/tform7.h"
 #include "ui/tform9.h"
 
 namespace ui {
@@ -78,6 +79,7 @@ public:
     // The language menu and the language files, once the windows exist.
     std::unique_ptr<TInterfaceLanguage> Language;
     std::unique_ptr<TForm4> Form4;
+    std::unique_ptr<TForm7> Form7;
 
 private:
     TApplication& app_;

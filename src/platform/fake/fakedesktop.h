@@ -21,6 +21,17 @@ public:
         clipboard.push_back(paths);
         return true;
     }
+    std::vector<std::string> opened;
+    std::optional<std::string> picture;  // the clipboard's picture
+    bool OpenURL(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    bool CopyPictureToClipboard(const std::string& bytes) override {
+        picture = bytes;
+        return true;
+    }
+    std::optional<std::string> ClipboardPicture() override { return picture; }
 };
 
 // A trash that takes nothing: the file stays, with the reason given.
