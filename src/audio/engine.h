@@ -95,6 +95,8 @@ public:
     bool Pause();  // pauses the output; Start resumes
     bool SetConfig(uint32_t option, uint32_t value);
     uint32_t GetConfig(uint32_t option) const;  // ~0u for an unknown option
+    // Text options (CONFIG_NET_CAFILE); null clears. False for another option.
+    bool SetConfigPtr(uint32_t option, const char* value);
     bool GetInfo(Info& info) const;
     bool GetDeviceInfo(int device, DeviceInfo& info) const;
 
