@@ -45,14 +45,12 @@ private:
     size_t mask_ = 0, w_ = 0;
 };
 
-// The LFO shared by chorus and flanger: two outputs a quarter period apart.
+// The LFO shared by chorus and flanger: two outputs a quarter period apart,
+// stepped by Modulation's loop.
 struct Lfo {
     bool sine = true;
     double k = 0, min = 0, max = 1;
     void setup(bool isSine, double freq, double rate);
-    void step();
-    double wMin() const;
-    double wMax() const;
 };
 
 template <class Params, bool IsFlanger>
@@ -67,6 +65,8 @@ public:
 
 private:
     void update();
+    template <bool Sine, bool Stereo>
+    void run(float* buf, size_t frames);
     Params p_;
     double rate_;
     DelayLine lineL_, lineR_;  // the chorus uses lineL_ only (mono)
