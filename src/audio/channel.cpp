@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace audio::detail {
 
@@ -121,12 +122,6 @@ bool Channel::produce() {
         resampler_.convert(nullptr, 0, out_);
     } else {
         decPos_ = start + static_cast<int64_t>(n);
-        std::lock_guard chain(chainMu_);
-        for (auto& it : chain_) {
-            if (it.fx) it.fx->process(block_.data(), n, chans);
-            else if (it.proc)
-                it.proc(it.handle, handle_, block_.data(), static_cast<uint32_t>(n * chans * sizeof(float)), it.user);
-        }
         resampler_.convert(block_.data(), n, out_);
     }
     size_t frames = out_.size() / chans;
@@ -145,9 +140,39 @@ bool Channel::produce() {
 
 void Channel::flushRing() {
     fill_ = 0;
+    fxDone_ = 0;
     readFrame_ = 0;
     segments_.clear();
     ringEof_ = false;
+}
+
+void Channel::runChain(size_t frames) {
+    frames = std::min(frames, fill_);
+    if (fxDone_ >= frames) return;
+    const int chans = static_cast<int>(src_->info().chans);
+    std::lock_guard chain(chainMu_);
+    while (fxDone_ < frames) {
+        size_t at = (readFrame_ + fxDone_) % capFrames_;
+        size_t n = std::min(frames - fxDone_, capFrames_ - at);  // up to the ring's end
+        float* buf = &ring_[at * chans];
+        for (size_t i = 0; i < chain_.size();) {
+            ChainItem& it = chain_[i++];
+            if (it.fx && it.fx->type() == FX_DX8_PARAMEQ) {
+                // The bands of an equalizer come one after another: run them as one.
+                ParamEq* bands[16] = {static_cast<ParamEq*>(it.fx.get())};
+                size_t count = 1;
+                while (i < chain_.size() && count < std::size(bands) && chain_[i].fx &&
+                       chain_[i].fx->type() == FX_DX8_PARAMEQ)
+                    bands[count++] = static_cast<ParamEq*>(chain_[i++].fx.get());
+                ParamEq::processCascade(bands, count, buf, n, chans);
+            } else if (it.fx) {
+                it.fx->process(buf, n, chans);
+            } else if (it.proc) {
+                it.proc(it.handle, handle_, buf, static_cast<uint32_t>(n * chans * sizeof(float)), it.user);
+            }
+        }
+        fxDone_ += n;
+    }
 }
 
 void Channel::mix(float* out, size_t frames, double t0, double t1, bool pull) {
@@ -207,6 +232,7 @@ void Channel::mix(float* out, size_t frames, double t0, double t1, bool pull) {
             break;
         }
         size_t take = std::min(frames - done, fill_);
+        runChain(take);
         for (size_t i = 0; i < take; ++i) {
             size_t at = done + i, k = at / kStep;
             size_t span = std::min(kStep, frames - k * kStep);
@@ -224,6 +250,7 @@ void Channel::mix(float* out, size_t frames, double t0, double t1, bool pull) {
             if (++readFrame_ == capFrames_) readFrame_ = 0;
         }
         fill_ -= take;
+        fxDone_ -= take;
         done += take;
         feed = fill_ <= wakeBelow_;
         // Map what was consumed back to source frames through the segments.
@@ -240,6 +267,11 @@ void Channel::mix(float* out, size_t frames, double t0, double t1, bool pull) {
         if (!pull) break;
     }
     if (!pull && feed) wakeFeeder();
+    // Offline, keep a file's buffer as full as the feeder keeps it on a
+    // device, so that what is buffered ahead behaves the same. A network
+    // stream is read as it is needed: its server sends in real time.
+    if (pull && !src_->isNet())
+        while (produce()) {}
 }
 
 void Channel::play(bool restart, bool threaded) {
@@ -280,13 +312,13 @@ int Channel::setPosition(int64_t frame) {
     srcEof_ = false;
     decPos_ = frame;
     resampler_.reset();
+    std::lock_guard ring(ringMu_);
+    flushRing();
     {
         std::lock_guard chain(chainMu_);
         for (auto& it : chain_)
             if (it.fx) it.fx->reset();
     }
-    std::lock_guard ring(ringMu_);
-    flushRing();
     heard_ = frame;
     ended_ = false;
     wakeFeeder();
@@ -459,6 +491,7 @@ size_t Channel::peek(float* out, size_t frames) {
     const size_t chans = src_->info().chans;
     std::lock_guard ring(ringMu_);
     size_t n = std::min(frames, fill_);
+    runChain(n);  // what is shown is what will be heard
     size_t r = readFrame_;
     for (size_t i = 0; i < n; ++i) {
         std::memcpy(out + i * chans, &ring_[r * chans], chans * sizeof(float));

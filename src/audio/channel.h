@@ -34,8 +34,11 @@ struct ChannelSetup {
 
 enum class Kind { Stream, Music };
 
-// One playing (or playable) stream: source → effects and DSP → ring of
-// device-rate frames → mixer. Three parties touch it:
+// One playing (or playable) stream: source → ring of device-rate frames →
+// effects and DSP → mixer. The effects run on the ring in place just ahead of
+// what is consumed, so a change is heard at once rather than after the
+// buffered half second, and each frame still goes through them exactly once.
+// Three parties touch it:
 //  - the caller's thread (the Engine's API),
 //  - the producer: its feeder thread, or the offline Render call,
 //  - the mixer: the device's callback, or the offline Render call.
@@ -123,6 +126,7 @@ private:
     float valueAt(Slide& s, float& v, double now);  // needs attrMu_
     void gains(double now, float& l, float& r);     // needs attrMu_
     void flushRing();                               // needs ringMu_
+    void runChain(size_t frames);                   // needs ringMu_: the first `frames` buffered through the chain
     void startFeeder();
     void stopFeeder();
     void feederLoop();
@@ -159,6 +163,7 @@ private:
     std::mutex ringMu_;
     std::vector<float> ring_;
     size_t capFrames_ = 0, readFrame_ = 0, fill_ = 0;
+    size_t fxDone_ = 0;  // buffered frames, from readFrame_ on, that went through the chain
     size_t targetFrames_ = 0, prebufFrames_ = 0, maxBlockOut_ = 0;
     std::deque<Segment> segments_;
     bool ringEof_ = false;

@@ -51,6 +51,9 @@ enum Config : uint32_t {
     CONFIG_BUFFER = 0, CONFIG_UPDATEPERIOD = 1, CONFIG_CURVE_VOL = 7, CONFIG_CURVE_PAN = 8,
     CONFIG_FLOATDSP = 9, CONFIG_NET_TIMEOUT = 11, CONFIG_NET_BUFFER = 12, CONFIG_NET_PREBUF = 15,
     CONFIG_NET_PLAYLIST = 21, CONFIG_NET_READTIMEOUT = 37,
+    // Ours, a text (SetConfigPtr): a file of PEM certificates to trust for
+    // HTTPS streams instead of the system's; empty: the system's.
+    CONFIG_NET_CAFILE = 0x10100,
 };
 
 // Sample, stream and music flags.

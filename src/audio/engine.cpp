@@ -197,6 +197,7 @@ public:
 
     bool initialized = false;
     bool offline = false;
+    std::string caFile;
     bool devicePaused = false;
     int device = 0;
     uint32_t devRate = 44100;
@@ -278,6 +279,12 @@ bool Engine::SetConfig(uint32_t option, uint32_t value) {
     if (option == CONFIG_BUFFER) value = std::clamp<uint32_t>(value, 10, 5000);
     if (option == CONFIG_NET_BUFFER) value = std::clamp<uint32_t>(value, 100, 60000);
     it->second = value;
+    return ok();
+}
+
+bool Engine::SetConfigPtr(uint32_t option, const char* value) {
+    if (option != CONFIG_NET_CAFILE) return fail(ERROR_ILLTYPE, false);
+    d->caFile = value ? value : "";
     return ok();
 }
 
@@ -437,6 +444,7 @@ std::shared_ptr<Engine::PendingStream> Engine::StreamPrepareURL(const std::strin
     how.net = true;
     how.connectTimeoutMs = d->config[CONFIG_NET_TIMEOUT];
     how.readTimeoutMs = d->config[CONFIG_NET_READTIMEOUT];
+    how.caFile = d->caFile;
     p->d_->followPlaylist = d->config[CONFIG_NET_PLAYLIST] >= 1;
     lastError = ERROR_OK;
     return p;
@@ -686,7 +694,8 @@ int32_t Engine::ChannelGetData(Handle h, void* buffer, uint32_t length) {
 Handle Engine::ChannelSetFX(Handle h, int type, int priority) {
     auto c = d->find(h);
     if (!c) return 0;
-    auto fx = detail::makeEffect(type, c->rate());
+    // Effects run on the channel's ring, at the device's rate.
+    auto fx = detail::makeEffect(type, d->devRate, c->rate());
     if (!fx) return fail(ERROR_ILLTYPE, Handle{0});
     Handle fh = c->addEffect(d->next++, std::move(fx), priority);
     d->owner[fh] = h;

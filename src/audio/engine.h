@@ -66,8 +66,10 @@ enum class AddOn {
     WEBM,
 };
 
-// Called on an engine thread with interleaved float samples; length in bytes.
-// It runs under the channel's effect lock, so it must not call the Engine.
+// Called with interleaved float samples at the device's rate, just before
+// they are played (on the output's thread, in Render, or in ChannelGetData
+// for what that shows); length in bytes. It runs under the channel's locks,
+// so it must be quick and must not call the Engine.
 using DspProc = void (*)(Handle dsp, Handle channel, void* buffer, uint32_t length, void* user);
 
 // The audio engine. Call it from one thread (the player's UI thread); it runs
@@ -95,6 +97,8 @@ public:
     bool Pause();  // pauses the output; Start resumes
     bool SetConfig(uint32_t option, uint32_t value);
     uint32_t GetConfig(uint32_t option) const;  // ~0u for an unknown option
+    // Text options (CONFIG_NET_CAFILE); null clears. False for another option.
+    bool SetConfigPtr(uint32_t option, const char* value);
     bool GetInfo(Info& info) const;
     bool GetDeviceInfo(int device, DeviceInfo& info) const;
 

@@ -22,6 +22,13 @@ namespace audio::detail {
 
 namespace {
 
+// HTTPS checks the server's certificate and name, as the URL probe does, so
+// that the two agree about a station. FFmpeg leaves that off by default.
+void setTlsOptions(AVDictionary** opts, const MediaOpen& how) {
+    av_dict_set(opts, "tls_verify", "1", 0);
+    if (!how.caFile.empty()) av_dict_set(opts, "ca_file", how.caFile.c_str(), 0);
+}
+
 int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -122,9 +129,10 @@ struct MediaSource::Impl {
     std::atomic<int64_t> fileSize{-1}, filePos{0};
     const std::atomic<bool>* abort = nullptr;
     std::atomic<int64_t> deadline{0};
-    std::string lastMeta;
-    std::string url;       // as the log names it
-    bool playing = false;  // opened: an end from now on is a drop worth a log line
+    std::string lastMeta, lastIcy;
+    bool oggComments = false;  // titles come in the comments of each chained stream
+    std::string url;           // as the log names it
+    bool playing = false;      // opened: an end from now on is a drop worth a log line
 
     // Decoding runs on a channel's feeder thread (or an offline render),
     // never in the device callback, so it may log.
@@ -325,6 +333,7 @@ std::unique_ptr<MediaSource> MediaSource::open(const MediaOpen& how, int& error)
     if (how.net) {
         // A playlist fetched from the network must not reach local files.
         av_dict_set(&opts, "protocol_whitelist", "http,https,tls,tcp,crypto", 0);
+        setTlsOptions(&opts, how);
         av_dict_set(&opts, "icy", "1", 0);
         av_dict_set(&opts, "user_agent", "Orvelin/0.1", 0);
         if (how.readTimeoutMs) av_dict_set_int(&opts, "rw_timeout", int64_t{how.readTimeoutMs} * 1000, 0);
@@ -340,6 +349,7 @@ std::unique_ptr<MediaSource> MediaSource::open(const MediaOpen& how, int& error)
         return nullptr;  // avformat_open_input freed the context
     }
     std::string demuxer = p.fc->iformat->name;
+    p.oggComments = how.net && demuxer == "ogg";
 
     auto pick = [&]() {
         p.si = av_find_best_stream(p.fc, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -517,6 +527,7 @@ std::string MediaSource::fetch(const MediaOpen& how, size_t maxBytes) {
     AVIOInterruptCB cb{&Impl::interrupted, &p};
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "http,https,tls,tcp", 0);
+    setTlsOptions(&opts, how);
     av_dict_set(&opts, "user_agent", "Orvelin/0.1", 0);
     AVIOContext* pb = nullptr;
     int r = avio_open2(&pb, how.url.c_str(), AVIO_FLAG_READ, &cb, &opts);
@@ -534,20 +545,45 @@ std::string MediaSource::fetch(const MediaOpen& how, size_t maxBytes) {
     return text;
 }
 
+namespace {
+
+// An Ogg stream's comments as a metadata block of the ICY kind, so that its
+// titles take the same way to the player; "" without artist or title.
+std::string streamTitleBlock(const AVDictionary* comments) {
+    auto value = [&](const char* key) {
+        const AVDictionaryEntry* e = av_dict_get(comments, key, nullptr, 0);  // any letter case
+        return std::string(e && e->value ? e->value : "");
+    };
+    std::string artist = value("artist"), title = value("title");
+    std::string text = !artist.empty() && !title.empty() ? artist + " - " + title : artist + title;
+    return text.empty() ? text : "StreamTitle='" + text + "';";
+}
+
+}  // namespace
+
 void MediaSource::pollMeta() {
     Impl& p = *p_;
+    auto publish = [&](const std::string& text) {
+        if (text.empty() || text == p.lastMeta) return;
+        p.lastMeta = text;
+        std::lock_guard lock(tags_.mu);
+        int64_t at = p.pendStart + static_cast<int64_t>(p.pendFrames());
+        tags_.meta.push_back({at, text});
+        if (tags_.meta.size() > 64) tags_.meta.erase(tags_.meta.begin());
+    };
     uint8_t* v = nullptr;
-    if (av_opt_get(p.fc->pb, "icy_metadata_packet", AV_OPT_SEARCH_CHILDREN, &v) >= 0 && v && *v) {
-        std::string text(reinterpret_cast<char*>(v));
-        if (text != p.lastMeta) {
-            p.lastMeta = text;
-            std::lock_guard lock(tags_.mu);
-            int64_t at = p.pendStart + static_cast<int64_t>(p.pendFrames());
-            tags_.meta.push_back({at, text});
-            if (tags_.meta.size() > 64) tags_.meta.erase(tags_.meta.begin());
-        }
+    if (av_opt_get(p.fc->pb, "icy_metadata_packet", AV_OPT_SEARCH_CHILDREN, &v) >= 0 && v && *v &&
+        p.lastIcy != reinterpret_cast<char*>(v)) {
+        p.lastIcy = reinterpret_cast<char*>(v);
+        publish(p.lastIcy);
     }
     av_free(v);
+    // Each stream of a chained Ogg stream (an Icecast Ogg mount starts one per
+    // song) brings its own comments, which the demuxer flags as new.
+    if (p.oggComments && p.st && (p.st->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED)) {
+        p.st->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+        publish(streamTitleBlock(p.st->metadata));
+    }
 }
 
 void MediaSource::giveUp() {

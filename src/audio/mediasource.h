@@ -15,6 +15,7 @@ struct MediaOpen {
     bool net = false;
     uint32_t connectTimeoutMs = 5000;
     uint32_t readTimeoutMs = 0;                // 0 = wait as long as it takes
+    std::string caFile;                        // authorities for HTTPS; empty: the system's
     const std::atomic<bool>* abort = nullptr;  // makes a blocked network call return
     // Decides whether the opened container and codec belong to the creator.
     std::function<bool(const std::string& demuxer, const std::string& codec)> accepts;

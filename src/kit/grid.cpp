@@ -48,6 +48,15 @@ void TStringGrid::SetCell(int col, int row, std::string text) {
     changed(TGridChange::Cell, col, row);
 }
 
+void TStringGrid::SetCellNote(int col, int row, std::string text) {
+    if (row < 0 || col < 0) col = row = -1;
+    if (col == noteCol_ && row == noteRow_ && text == note_) return;
+    const int oldCol = noteCol_, oldRow = noteRow_;
+    noteCol_ = col, noteRow_ = row, note_ = std::move(text);
+    if (oldRow >= 0) changed(TGridChange::Cell, oldCol, oldRow);
+    if (row >= 0) changed(TGridChange::Cell, col, row);
+}
+
 std::vector<std::string> TStringGrid::RowCells(int row) const {
     std::vector<std::string> out(static_cast<size_t>(cols_));
     for (int c = 0; c < cols_; ++c) out[size_t(c)] = Cell(c, row);

@@ -42,6 +42,13 @@ public:
     // index of the row that goes to place i (a permutation of the rows). The
     // selection keeps its index.
     void PermuteRows(const std::vector<int>& order);
+    // A text shown in one cell in place of its own while a passing state
+    // lasts (a station that connects); the cell keeps its text, so nothing
+    // saved or copied sees it. One note at a time; a negative row clears it.
+    void SetCellNote(int col, int row, std::string text);
+    const std::string* CellNote(int col, int row) const {
+        return col == noteCol_ && row == noteRow_ ? &note_ : nullptr;
+    }
     // The same shape and every cell equal.
     bool SameCells(const TStringGrid& other) const { return cols_ == other.cols_ && cells_ == other.cells_; }
     // Every cell emptied, the shape kept.
@@ -87,6 +94,8 @@ private:
     void changed(TGridChange what, int col, int row);
 
     int cols_, rows_;
+    int noteCol_ = -1, noteRow_ = -1;
+    std::string note_;
     int row_ = 0;
     int topRow_ = 0;
     std::vector<std::string> cells_;  // row-major, rows_ * cols_

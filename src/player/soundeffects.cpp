@@ -54,24 +54,32 @@ void TSoundEffects::Restore(audio::Engine& engine, audio::Handle channel) {
 }
 
 void TSoundEffects::Apply(audio::Engine& engine, audio::Handle channel, TSNDEffects effects) {
-    Restore(engine, channel);
-    if (effects & seFlange) attachLibraryEffect<audio::DX8Flanger>(engine, channel, FlangerFX, audio::FX_DX8_FLANGER);
-    if (effects & seChorus) attachLibraryEffect<audio::DX8Chorus>(engine, channel, ChorusFX, audio::FX_DX8_CHORUS);
-    if (effects & seEcho) attachLibraryEffect<audio::DX8Echo>(engine, channel, EchoFX, audio::FX_DX8_ECHO);
-    if (effects & seReverb) attachLibraryEffect<audio::DX8Reverb>(engine, channel, ReverbFX, audio::FX_DX8_REVERB);
+    // Effects that stay are updated where they are instead of being made
+    // afresh: a new effect starts from empty delay lines and filters, which
+    // is heard as a click and cuts off the echo and reverb tails.
+    auto remove = [&](audio::Handle& fx) {
+        if (fx && engine.ChannelRemoveFX(channel, fx)) fx = 0;
+    };
+    auto library = [&](auto params, TSNDEffect member, audio::Handle& fx, int type) {
+        if (!(effects & member)) return remove(fx);
+        if (!fx) attachLibraryEffect<decltype(params)>(engine, channel, fx, type);
+    };
+    library(audio::DX8Flanger{}, seFlange, FlangerFX, audio::FX_DX8_FLANGER);
+    library(audio::DX8Chorus{}, seChorus, ChorusFX, audio::FX_DX8_CHORUS);
+    library(audio::DX8Echo{}, seEcho, EchoFX, audio::FX_DX8_ECHO);
+    library(audio::DX8Reverb{}, seReverb, ReverbFX, audio::FX_DX8_REVERB);
 
-    auto band = [&](size_t i, int gain) {
+    const bool bass = effects & seBass, eq = effects & seEqualizer;
+    for (size_t i = 0; i < EQBandFX.size(); ++i) {
+        const bool boosted = bass && i < BassBoostGains.size();
+        if (!eq && !boosted) {
+            remove(EQBandFX[i]);
+            continue;
+        }
         if (!EQBandFX[i]) EQBandFX[i] = engine.ChannelSetFX(channel, audio::FX_DX8_PARAMEQ, kEffectPriority);
         EQParams.fCenter = static_cast<float>(EQCenters[i]);
-        EQParams.fGain = static_cast<float>(gain);
+        EQParams.fGain = static_cast<float>(boosted ? BassBoostGains[i] : EQGains[i]);
         engine.FXSetParameters(EQBandFX[i], EQParams);
-    };
-    const bool bass = effects & seBass;
-    if (effects & seEqualizer) {
-        for (size_t i = 0; i < EQBandFX.size(); ++i)
-            band(i, bass && i < BassBoostGains.size() ? BassBoostGains[i] : EQGains[i]);
-    } else if (bass) {
-        for (size_t i = 0; i < BassBoostGains.size(); ++i) band(i, BassBoostGains[i]);
     }
 }
 

@@ -38,8 +38,9 @@ extern const std::array<TEQPreset, 20> EQPresets;
 inline constexpr int kEQCustom = 20;
 inline constexpr std::string_view kEQCustomName = "Custom";
 
-// The effects of the current channel. Every change removes them all and
-// attaches them again from this state, so a new channel gets the same sound.
+// The effects of the current channel. A new channel gets them all attached
+// from this state; a change on the playing channel adds, removes or updates
+// only what changed.
 struct TSoundEffects {
     TSNDEffects CurrentEffects = 0;
     TEQArray EQGains{};
@@ -53,7 +54,8 @@ struct TSoundEffects {
     // kept (and so not made again), which is why this must run while the
     // channel still exists.
     void Restore(audio::Engine& engine, audio::Handle channel);
-    // Attaches the effects of the set to the channel, afresh. An effect the
+    // Makes the channel's effects those of the set: missing ones are made,
+    // ones outside the set removed, the bands given their gains. An effect the
     // engine cannot make is left out without a word.
     void Apply(audio::Engine& engine, audio::Handle channel, TSNDEffects effects);
     void SetDefault(TSNDEffects effects);

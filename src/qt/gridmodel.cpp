@@ -25,7 +25,10 @@ int GridModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return toQ(grid_.Cell(index.column(), index.row()));
+    if (role == Qt::DisplayRole) {
+        const std::string* note = grid_.CellNote(index.column(), index.row());
+        return toQ(note ? *note : grid_.Cell(index.column(), index.row()));
+    }
     if (role == Qt::TextAlignmentRole) {
         bool right = index.column() < static_cast<int>(rightAligned_.size()) && rightAligned_[size_t(index.column())];
         return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));

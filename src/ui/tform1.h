@@ -265,6 +265,8 @@ public:
     TMenuItem LangBadURL{this, "LangBadURL", "Адрес должен начинаться с http:// или https://"};
     TMenuItem LangRadioConnecting{this, "LangRadioConnecting", "Подключение к станции..."};
     TMenuItem LangRadioReconnecting{this, "LangRadioReconnecting", "Связь со станцией потеряна, переподключение..."};
+    // Followed by the audio engine's error code.
+    TMenuItem LangPlaybackError{this, "LangPlaybackError", "Ошибка воспроизведения:"};
 
     // The play history and the random order: 1-based row numbers, one per line.
     std::vector<std::string> MemoPlayHistory;
@@ -615,6 +617,8 @@ private:
     void radioConnected(const std::shared_ptr<TRadioJob>& job);
     void cancelRadio();
     void radioDropped();
+    // The playing row says the station is being (re)connected; "" ends it.
+    void showRadioRowState(const std::string& state);
     void showRadioLabels();
     void stopRadio();                                    // cancels every connection and joins its thread
     std::shared_ptr<TRadioJob> radioJob_;                // the connection under way, if any

@@ -62,8 +62,11 @@ void TForm1::Radio() {
     engine_.SetConfig(audio::CONFIG_NET_TIMEOUT, kNetTimeoutMs);
     engine_.SetConfig(audio::CONFIG_NET_READTIMEOUT, kNetTimeoutMs);
     engine_.SetConfig(audio::CONFIG_NET_PLAYLIST, 1);
+    // The stream trusts the authorities the probe trusts.
+    engine_.SetConfigPtr(audio::CONFIG_NET_CAFILE, RadioProbeOptions.caFile.c_str());
     Taskbar1.ProgressState.set(TTaskbarProgress::tpsIndeterminate);
     Label_ScrollText.Caption.set(LangRadioConnecting.Caption() + " " + playingLocation_);
+    showRadioRowState(LangRadioConnecting.Caption());
     startRadioJob(true);
 }
 
@@ -90,7 +93,19 @@ void TForm1::startRadioJob(bool probe) {
     });
 }
 
+void TForm1::showRadioRowState(const std::string& state) {
+    // Only while that row still names the station: the grid may have changed under it.
+    const int row = playingRow_;
+    if (state.empty() || row < 0 || row >= StringGrid1.RowCount() || StringGrid1.Cell(3, row) != playingLocation_) {
+        StringGrid1.SetCellNote(-1, -1, "");
+        return;
+    }
+    const std::string& title = StringGrid1.Cell(1, row);
+    StringGrid1.SetCellNote(1, row, title.empty() ? state : title + " — " + state);
+}
+
 void TForm1::cancelRadio() {
+    showRadioRowState("");
     radioWaitTicks_ = -1;
     if (!radioJob_) return;
     radioJob_->cancel = true;
@@ -111,6 +126,7 @@ void TForm1::WaitForRadio() {
 void TForm1::radioConnected(const std::shared_ptr<TRadioJob>& job) {
     if (job != radioJob_) return;  // a newer start or a stop came meanwhile
     radioJob_.reset();
+    showRadioRowState("");
     const bool reconnecting = radioAttempt_ > 0;
     audio::Handle h = job->connected && job->pending ? engine_.StreamCreatePrepared(*job->pending, kStreamFlags) : 0;
     if (!h) {
@@ -134,8 +150,9 @@ void TForm1::radioConnected(const std::shared_ptr<TRadioJob>& job) {
 
 void TForm1::ContinuePlayback() {
     if (!engine_.ChannelPlay(CurrentChannel, false)) {
-        Application().dialogs().MessageBox("Playback error: " + std::to_string(audio::Engine::ErrorGetCode()), "",
-                                           MB_OK);
+        Application().dialogs().MessageBox(
+            LangPlaybackError.Caption() + " " + std::to_string(audio::Engine::ErrorGetCode()), LangError.Caption(),
+            MB_OK | MB_ICONERROR);
         engine_.StreamFree(CurrentChannel);
         CurrentChannel = 0;
         return;
@@ -181,6 +198,7 @@ void TForm1::radioDropped() {
     Taskbar1.ProgressState.set(TTaskbarProgress::tpsIndeterminate);
     Label_ScrollText.Caption.set(LangRadioReconnecting.Caption());
     TrayIcon1.Hint.set(LangRadioReconnecting.Caption());
+    showRadioRowState(LangRadioReconnecting.Caption());
 }
 
 void TForm1::Timer_RadioTimer() {

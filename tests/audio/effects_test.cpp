@@ -69,6 +69,37 @@ TEST(Effects, ParametricEqGainAtCentreAndBandwidth) {
     EXPECT_NEAR(gainDb(low, 14700, 44100), 10, 0.2);
 }
 
+// The bands of an equalizer run fused; they must sound exactly as one after
+// another, bands at 0 dB included (their history carries over to a later gain).
+TEST(Effects, EqualizerBandsRunTogetherAsOneAfterAnother) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> noise(3000 * 2);
+    for (auto& v : noise) v = u(rng);
+    const float gains[] = {4, 0, -6, 12, 0, 3};
+    std::vector<ParamEq> one, fused;
+    for (size_t k = 0; k < std::size(gains); ++k)
+        for (auto* set : {&one, &fused}) {
+            set->emplace_back(44100);
+            set->back().set({80.0f * float(1 << k), 5, gains[k]});
+        }
+    std::vector<ParamEq*> bands;
+    for (auto& b : fused) bands.push_back(&b);
+    auto a = noise, b = noise;
+    // Blocks of uneven sizes, with a band moving to and from 0 dB between them.
+    size_t at = 0;
+    for (size_t block : {1000, 1, 2, 3, 777, 1217}) {
+        for (auto& e : one) e.process(&a[at * 2], block, 2);
+        ParamEq::processCascade(bands.data(), bands.size(), &b[at * 2], block, 2);
+        at += block;
+        float g = block % 2 ? 0.0f : 9.0f;
+        one[1].set({160, 5, g});
+        fused[1].set({160, 5, g});
+    }
+    ASSERT_EQ(at, 3000u);
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+}
+
 TEST(Effects, EchoShowsAtItsDelay) {
     Echo echo(44100);
     DX8Echo p;
@@ -233,10 +264,62 @@ TEST_F(ChannelEffects, EqualizerBandActsOnThePlayingChannelAndCanBeRemoved) {
     EXPECT_FALSE(o.e.ChannelRemoveFX(h, eq));
     EXPECT_EQ(Engine::ErrorGetCode(), ERROR_HANDLE);
     EXPECT_FALSE(o.e.FXSetParameters(eq, DX8ParamEq{}));
-    // Removal takes effect for what is decoded next; a seek flushes what was buffered.
-    ASSERT_TRUE(o.e.ChannelSetPosition(h, 0, POS_BYTE));
-    out = o.render(4410);
+    out = o.render(4410);  // at once, though half a second is buffered
     EXPECT_NEAR(toneAmplitude(out, 0, 4410, 990.52734375, 44100), 0.5, 0.01);
+}
+
+// The ring holds half a second ahead of what is heard; a change of an effect
+// must not wait for it. What ChannelGetData has shown stays as shown (it is
+// what will be heard), so the bound is the span it last read, else nothing.
+TEST_F(ChannelEffects, AChangeIsHeardAtOnceAndWithoutAStep) {
+    constexpr double kTone = 990.52734375;
+    auto levelDb = [&](const std::vector<float>& out, size_t begin, size_t count) {
+        return 20 * std::log10(toneAmplitude(out, begin, count, kTone, 44100) / 0.5);
+    };
+    // The largest step between neighbouring samples of the tone at a level.
+    auto maxStep = [](const std::vector<float>& out) {
+        double m = 0;
+        for (size_t i = 2; i < out.size(); i += 2) m = std::max(m, std::fabs(double(out[i]) - out[i - 2]));
+        return m;
+    };
+    const double toneStep = 0.5 * 2 * std::sin(M_PI * kTone / 44100);
+    struct Case {
+        const char* name;
+        bool spectrumShown;
+        size_t bound;  // frames that may still sound as before the change
+    };
+    for (Case c : {Case{"playing", false, 0}, Case{"spectrum shown", true, 1024}}) {
+        SCOPED_TRACE(c.name);
+        Handle eq = o.e.ChannelSetFX(h, FX_DX8_PARAMEQ, 1);
+        ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, 0}));
+        ASSERT_TRUE(o.e.ChannelPlay(h, true));
+        o.render(8820);
+        ASSERT_GT(o.e.ChannelGetData(h, nullptr, DATA_AVAILABLE), 8 * 8820);  // far more is buffered
+        float bins[512];
+        if (c.spectrumShown) {
+            ASSERT_GT(o.e.ChannelGetData(h, bins, DATA_FFT1024), 0);
+        }
+
+        ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, -12}));
+        auto out = o.render(4096);
+        if (c.bound) {
+            EXPECT_NEAR(levelDb(out, 0, c.bound), 0, 0.1);
+        }
+        // Past the filter's own settling (about 40 samples here) the new gain holds.
+        EXPECT_NEAR(levelDb(out, c.bound + 256, 2048), -12, 0.3);
+        EXPECT_LT(maxStep(out), toneStep * 1.05);
+
+        // Back to 0 dB and up to +6: the filter glides, the output never jumps.
+        ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, 0}));
+        out = o.render(4096);
+        EXPECT_NEAR(levelDb(out, c.bound + 256, 2048), 0, 0.3);
+        EXPECT_LT(maxStep(out), toneStep * 1.05);
+        ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, 6}));
+        out = o.render(4096);
+        EXPECT_NEAR(levelDb(out, c.bound + 256, 2048), 6, 0.3);
+        EXPECT_LT(maxStep(out), toneStep * 2 * 1.05);
+        ASSERT_TRUE(o.e.ChannelRemoveFX(h, eq));
+    }
 }
 
 struct Order {

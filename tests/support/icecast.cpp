@@ -165,6 +165,36 @@ bool Icecast::feed(const std::string& mount, const std::string& format, const st
     return within30s([&] { return statusLine(port_, mount).find(" 200 ") != std::string::npos; });
 }
 
+bool Icecast::feedOggTitles(const std::string& mount, const std::vector<std::string>& titles, double seconds,
+                            const std::string& station) {
+    const std::string chain = dir_.path + "chain.ogg";
+    std::string bytes;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const std::string& t = titles[i];
+        size_t dash = t.find(" - ");
+        std::string artist = dash == std::string::npos ? "" : t.substr(0, dash);
+        std::string title = dash == std::string::npos ? t : t.substr(dash + 3);
+        std::string part = dir_.path + "part" + std::to_string(i) + ".ogg";
+        // A serial number of its own for each stream, as in a real chain.
+        if (!ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) +
+                    " -ac 2 -c:a libvorbis -b:a 64k -serial_offset " + std::to_string(1000 * (i + 1)) +
+                    " -metadata ARTIST=" + shellQuote(artist) + " -metadata TITLE=" + shellQuote(title) + " " +
+                    shellQuote(part)))
+            return false;
+        bytes += readFile(part);
+    }
+    writeFile(chain, bytes);
+    // ffmpeg would remux a chain into one stream: send its bytes as they are,
+    // as raw 8-bit "samples" at the chain's own byte rate.
+    const auto rate = static_cast<long>(static_cast<double>(bytes.size()) / (seconds * titles.size())) + 1;
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-re", "-stream_loop", "-1"};
+    args.insert(args.end(), {"-f", "u8", "-ar", std::to_string(rate), "-ac", "1", "-i", chain});
+    args.insert(args.end(), {"-c", "copy", "-f", "u8", "-content_type", "application/ogg", "-ice_name", station});
+    args.push_back("icecast://source:" + std::string(kSourcePassword) + "@127.0.0.1:" + std::to_string(port_) + mount);
+    sources_.emplace_back(args, dir_.path + "ffmpeg-chain.out");
+    return within30s([&] { return statusLine(port_, mount).find(" 200 ") != std::string::npos; });
+}
+
 bool Icecast::setTitle(const std::string& mount, const std::string& title) {
     std::string song;
     for (unsigned char c : title) {

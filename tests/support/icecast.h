@@ -48,6 +48,12 @@ public:
     // Feeds a mount with an endless tone in real time: "mp3" or "ogg" (Vorbis).
     // False when the mount does not answer within 30 s.
     bool feed(const std::string& mount, const std::string& format, const std::string& station);
+    // Feeds a mount in real time with a chained Ogg Vorbis stream, as a
+    // station's software makes one: a stream of `seconds` per title ("Artist -
+    // Title"), each with its own comments, the chain over and over. False when
+    // the mount does not answer within 30 s.
+    bool feedOggTitles(const std::string& mount, const std::vector<std::string>& titles, double seconds,
+                       const std::string& station);
     // Sets the title of an MP3 mount, as a station's software does; false when refused.
     bool setTitle(const std::string& mount, const std::string& title);
     // The server's error log, for failure messages.

@@ -141,8 +141,8 @@ TEST_F(Equalizer, AHandMoveSelectsCustomAndAPresetInForceChangesNothing) {
     EXPECT_EQ(f2->boxEQSelect.ItemIndex(), kCustom);
     EXPECT_EQ(f2->boxEQSelect.Text(), "Custom");
     EXPECT_EQ(f2->Effects.EQGains[3], -5);
-    EXPECT_EQ(positions()[0], 0);  // choosing "Custom" ran no preset
-    EXPECT_NE(f2->Effects.EQBandFX, bands);
+    EXPECT_EQ(positions()[0], 0);            // choosing "Custom" ran no preset
+    EXPECT_EQ(f2->Effects.EQBandFX, bands);  // updated in place: the filters keep running
     EXPECT_EQ(f2->Effects.EQParams.fBandwidth, 5);
 
     choose(kCustom);  // nothing to apply

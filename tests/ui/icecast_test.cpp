@@ -72,6 +72,24 @@ TEST_F(IcecastRadio, TitlesChangeWithTheSongAndTheNextRowPlaysAfterStop) {
     EXPECT_EQ(f->MemoPlayHistory, (std::vector<std::string>{"1", "2"}));
 }
 
+// An Ogg mount has no ICY titles: each song is a stream of the chain with
+// comments of its own.
+TEST_F(IcecastRadio, OggTitlesChangeWithTheSong) {
+    ASSERT_TRUE(server->feedOggTitles("/chain.ogg", {"Ogg Artist - First Song", "Other Artist - Second Song"}, 3,
+                                      "Vorbis Titles FM"))
+        << server->errorLog();
+    startWith({server->url("/chain.ogg")});
+    play(0);
+    f->WaitForRadio();
+    ASSERT_NE(f->CurrentChannel, 0u) << f->Label_ScrollText.Caption();
+    ASSERT_TRUE(playUntilArtist("Ogg Artist")) << f->Label_ScrollText.Caption();
+    EXPECT_EQ(f->Label_Title.Caption(), "First Song");
+    EXPECT_EQ(f->Label_Year.Caption(), "Vorbis Titles FM");
+    ASSERT_TRUE(playUntilArtist("Other Artist")) << f->Label_ScrollText.Caption();
+    EXPECT_EQ(f->Label_Title.Caption(), "Second Song");
+    EXPECT_EQ(f->TrayIcon1.Hint(), "Other Artist - Second Song (Vorbis Titles FM)");
+}
+
 TEST_F(IcecastRadio, AMissingMountPlaysNothing) {
     startWith({server->url("/nothing.mp3")});
     play(0);
@@ -132,6 +150,10 @@ TEST_F(IcecastHttps, AnHttpsStationPlays) {
     EXPECT_TRUE(platform::UrlReachable(url, {5000, 5000, server->certificate()}));
 
     startWith({url});
+    // The stream checks it too, so the two agree about the station.
+    audio::Engine& e = f->Engine();
+    ASSERT_TRUE(e.SetConfigPtr(audio::CONFIG_NET_CAFILE, nullptr));
+    EXPECT_EQ(e.StreamCreateURL(url, 0, 0), 0u);
     f->RadioProbeOptions.caFile = server->certificate();
     play(0);
     f->WaitForRadio();

@@ -56,8 +56,15 @@ TEST_F(Radio, TheLabelsFollowTheStationsTitles) {
     EXPECT_TRUE(f->RadioConnecting());
     EXPECT_EQ(f->Label_ScrollText.Caption(), f->LangRadioConnecting.Caption() + " " + server.url("/live"));
     EXPECT_NE(f->ImageTAG.Picture(), nullptr);  // the radio picture
+    // So does the row, without its own text changing.
+    const std::string rowTitle = f->StringGrid1.Cell(1, 0);
+    const std::string* note = f->StringGrid1.CellNote(1, 0);
+    ASSERT_NE(note, nullptr);
+    EXPECT_NE(note->find(f->LangRadioConnecting.Caption()), std::string::npos) << *note;
     f->WaitForRadio();
     EXPECT_FALSE(f->RadioConnecting());
+    EXPECT_EQ(f->StringGrid1.CellNote(1, 0), nullptr);
+    EXPECT_EQ(f->StringGrid1.Cell(1, 0), rowTitle);
     ASSERT_NE(f->CurrentChannel, 0u);
     EXPECT_EQ(f->ChannelActivity(), audio::ACTIVE_STALLED);  // until the buffer fills
     EXPECT_TRUE(f->Timer_Radio.Enabled());

@@ -19,7 +19,10 @@ public:
     virtual void reset() = 0;
 };
 
-std::unique_ptr<Effect> makeEffect(int type, uint32_t rate);  // nullptr for an unsupported type
+// nullptr for an unsupported type. The effect processes frames at `rate`; a
+// band of the equalizer keeps below a third of `channelRate` (the rate of the
+// channel it belongs to, 0 = `rate`), whatever rate it runs at.
+std::unique_ptr<Effect> makeEffect(int type, uint32_t rate, uint32_t channelRate = 0);
 
 // A ring of floats whose size is a power of two, read at a delay behind the write index.
 class DelayLine {
@@ -42,14 +45,12 @@ private:
     size_t mask_ = 0, w_ = 0;
 };
 
-// The LFO shared by chorus and flanger: two outputs a quarter period apart.
+// The LFO shared by chorus and flanger: two outputs a quarter period apart,
+// stepped by Modulation's loop.
 struct Lfo {
     bool sine = true;
     double k = 0, min = 0, max = 1;
     void setup(bool isSine, double freq, double rate);
-    void step();
-    double wMin() const;
-    double wMax() const;
 };
 
 template <class Params, bool IsFlanger>
@@ -64,6 +65,8 @@ public:
 
 private:
     void update();
+    template <bool Sine, bool Stereo>
+    void run(float* buf, size_t frames);
     Params p_;
     double rate_;
     DelayLine lineL_, lineR_;  // the chorus uses lineL_ only (mono)
@@ -93,16 +96,21 @@ private:
 
 class ParamEq final : public Effect {
 public:
-    explicit ParamEq(uint32_t rate);
+    explicit ParamEq(uint32_t rate, uint32_t channelRate = 0);
     int type() const override;
     void process(float* buf, size_t frames, int chans) override;
     void reset() override;
     const DX8ParamEq& get() const { return p_; }
     void set(const DX8ParamEq& p);
+    // Bands that follow each other in a chain, run as one: the same output
+    // as each band's process() in turn, in one pass over the block, where the
+    // bands' recursions overlap instead of waiting on each other.
+    static void processCascade(ParamEq* const* bands, size_t count, float* buf, size_t frames, int chans);
 
 private:
+    bool settled() const;  // at 0 dB with a history that passes the input through
     DX8ParamEq p_;
-    double rate_;
+    double rate_, channelRate_;
     double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
     double x1_[2] = {}, x2_[2] = {}, y1_[2] = {}, y2_[2] = {};
     bool bypass_ = true;

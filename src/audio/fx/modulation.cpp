@@ -38,22 +38,6 @@ void Lfo::setup(bool isSine, double freq, double rate) {
     }
 }
 
-void Lfo::step() {
-    if (sine) {
-        // Coupled-form oscillator: min and max stay a quarter period apart.
-        min += max * k;
-        max -= min * k;
-    } else {
-        min += k;
-        max += k;
-        if (min > 1) min -= 2;
-        if (max > 1) max -= 2;
-    }
-}
-
-double Lfo::wMin() const { return sine ? min : std::fabs(min) * 2 - 1; }
-double Lfo::wMax() const { return sine ? max : std::fabs(max) * 2 - 1; }
-
 template <class P, bool F>
 Modulation<P, F>::Modulation(uint32_t rate) : rate_(rate) {
     // Longest delay plus full depth, with room for the interpolation neighbour.
@@ -95,15 +79,31 @@ void Modulation<P, F>::reset() {
 
 template <class P, bool F>
 void Modulation<P, F>::process(float* buf, size_t frames, int chans) {
+    // The waveform and the channel count are fixed for a block: pick the loop once.
+    const bool stereo = chans > 1;
+    if (lfo_.sine) stereo ? run<true, true>(buf, frames) : run<true, false>(buf, frames);
+    else stereo ? run<false, true>(buf, frames) : run<false, false>(buf, frames);
+}
+
+template <class P, bool F>
+template <bool Sine, bool Stereo>
+void Modulation<P, F>::run(float* buf, size_t frames) {
     const double sL = p_.lPhase == PHASE_180 ? -1 : 1;
     const double sR = p_.lPhase <= PHASE_NEG_90 ? -1 : 1;
     const bool quadrature = p_.lPhase % 2 == 1;
     const float mix = static_cast<float>(mix_), fb = static_cast<float>(fb_);
+    // The LFO, in registers for the block. The sine is a coupled-form
+    // oscillator: min and max stay a quarter period apart. The other
+    // waveform folds a phase ramp.
+    double lmin = lfo_.min, lmax = lfo_.max;
+    const double k = lfo_.k;
     for (size_t i = 0; i < frames; ++i) {
-        float* s = buf + i * chans;
-        float l = s[0], r = chans > 1 ? s[1] : s[0];
-        double dl = d0_ + sL * lfo_.wMin() * depth_;
-        double dr = d0_ + sR * (quadrature ? lfo_.wMax() : lfo_.wMin()) * depth_;
+        float* s = buf + i * (Stereo ? 2 : 1);
+        float l = s[0], r = Stereo ? s[1] : s[0];
+        const double wMin = Sine ? lmin : std::fabs(lmin) * 2 - 1;
+        const double wMax = Sine ? lmax : std::fabs(lmax) * 2 - 1;
+        double dl = d0_ + sL * wMin * depth_;
+        double dr = d0_ + sR * (quadrature ? wMax : wMin) * depth_;
         float outL, outR;
         if constexpr (F) {
             lineL_.write(lineL_.at(d0i_) * fb + l);
@@ -123,14 +123,24 @@ void Modulation<P, F>::process(float* buf, size_t frames, int chans) {
             outR = r + (lineL_.frac(dr) - r) * mix;
         }
         lineL_.advance();
-        lfo_.step();
-        if (chans > 1) {
+        if constexpr (Sine) {
+            lmin += lmax * k;
+            lmax -= lmin * k;
+        } else {
+            lmin += k;
+            lmax += k;
+            if (lmin > 1) lmin -= 2;
+            if (lmax > 1) lmax -= 2;
+        }
+        if constexpr (Stereo) {
             s[0] = outL;
             s[1] = outR;
         } else {
             s[0] = (outL + outR) * 0.5f;
         }
     }
+    lfo_.min = lmin;
+    lfo_.max = lmax;
 }
 
 template class Modulation<DX8Chorus, false>;

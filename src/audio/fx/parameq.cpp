@@ -10,7 +10,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
 
-ParamEq::ParamEq(uint32_t rate) : rate_(rate) { set(p_); }
+ParamEq::ParamEq(uint32_t rate, uint32_t channelRate) : rate_(rate), channelRate_(channelRate ? channelRate : rate) {
+    set(p_);
+}
 
 int ParamEq::type() const { return FX_DX8_PARAMEQ; }
 
@@ -20,8 +22,9 @@ void ParamEq::set(const DX8ParamEq& p) {
     p_.fBandwidth = std::clamp(p_.fBandwidth, 1.0f, 36.0f);
     p_.fGain = std::clamp(p_.fGain, -15.0f, 15.0f);
     bypass_ = p_.fGain == 0.0f;
-    // The centre cannot go past a third of the rate.
-    double f = std::min<double>(p_.fCenter, rate_ / 3.0);
+    // The centre cannot go past a third of the channel's rate, nor near the
+    // Nyquist frequency of the rate the filter runs at.
+    double f = std::min({static_cast<double>(p_.fCenter), channelRate_ / 3.0, rate_ * 0.45});
     double w0 = 2 * kPi * f / rate_;
     double A = std::pow(10.0, p_.fGain / 40.0);
     double octaves = p_.fBandwidth / 12.0;
@@ -38,8 +41,80 @@ void ParamEq::reset() {
     for (int c = 0; c < 2; ++c) x1_[c] = x2_[c] = y1_[c] = y2_[c] = 0;
 }
 
+bool ParamEq::settled() const {
+    // At 0 dB the output is the input, but a band just set to 0 dB keeps
+    // filtering until its history has settled there: cutting over at once
+    // would jump from the filtered signal to the plain one.
+    if (!bypass_) return false;
+    for (int c = 0; c < 2; ++c)
+        if (std::fabs(x1_[c] - y1_[c]) + std::fabs(x2_[c] - y2_[c]) >= 1e-7) return false;
+    return true;
+}
+
+void ParamEq::processCascade(ParamEq* const* bands, size_t count, float* buf, size_t frames, int chans) {
+    // Stereo only, and only the bands that filter; the last two frames go
+    // band by band, which leaves every band's history (the passing ones'
+    // included) as process() would.
+    constexpr size_t kMax = 16;
+    ParamEq* active[kMax];
+    size_t n = 0;
+    if (chans == 2 && frames > 2)
+        for (size_t k = 0; k < count && n < kMax; ++k)
+            if (!bands[k]->settled()) active[n++] = bands[k];
+    if (n < 2 || count > kMax) {
+        for (size_t k = 0; k < count; ++k) bands[k]->process(buf, frames, chans);
+        return;
+    }
+    using v2d = double __attribute__((vector_size(16)));  // left and right together
+    struct State {
+        v2d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    } st[kMax];
+    for (size_t k = 0; k < n; ++k) {
+        const ParamEq& e = *active[k];
+        st[k] = {v2d{e.b0_, e.b0_},       v2d{e.b1_, e.b1_},       v2d{e.b2_, e.b2_},
+                 v2d{e.a1_, e.a1_},       v2d{e.a2_, e.a2_},       v2d{e.x1_[0], e.x1_[1]},
+                 v2d{e.x2_[0], e.x2_[1]}, v2d{e.y1_[0], e.y1_[1]}, v2d{e.y2_[0], e.y2_[1]}};
+    }
+    const size_t fused = frames - 2;
+    for (size_t i = 0; i < fused; ++i) {
+        float* s = buf + 2 * i;
+        v2d v{s[0], s[1]};
+        for (size_t k = 0; k < n; ++k) {
+            State& b = st[k];
+            v2d y = b.b0 * v + b.b1 * b.x1 + b.b2 * b.x2 - b.a1 * b.y1 - b.a2 * b.y2;
+            b.x2 = b.x1;
+            b.x1 = v;
+            b.y2 = b.y1;
+            b.y1 = y;
+            v = y;
+        }
+        s[0] = static_cast<float>(v[0]);
+        s[1] = static_cast<float>(v[1]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        ParamEq& e = *active[k];
+        for (int c = 0; c < 2; ++c) {
+            e.x1_[c] = st[k].x1[c];
+            e.x2_[c] = st[k].x2[c];
+            e.y1_[c] = st[k].y1[c];
+            e.y2_[c] = st[k].y2[c];
+        }
+    }
+    for (size_t k = 0; k < count; ++k) bands[k]->process(buf + 2 * fused, 2, 2);
+}
+
 void ParamEq::process(float* buf, size_t frames, int chans) {
-    if (bypass_) return;
+    if (settled()) {
+        // Keep the history as a running filter would have it, so raising the
+        // gain later starts without a step.
+        for (int c = 0; c < chans && c < 2; ++c) {
+            double x1 = frames >= 1 ? buf[(frames - 1) * chans + c] : x1_[c];
+            double x2 = frames >= 2 ? buf[(frames - 2) * chans + c] : frames == 1 ? x1_[c] : x2_[c];
+            x1_[c] = y1_[c] = x1;
+            x2_[c] = y2_[c] = x2;
+        }
+        return;
+    }
     if (chans == 2) {
         // Both channels in one pass: two independent recursions keep the FPU busy.
         double xl1 = x1_[0], xl2 = x2_[0], yl1 = y1_[0], yl2 = y2_[0];
