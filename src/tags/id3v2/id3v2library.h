@@ -543,6 +543,13 @@ private:
     int ReadExtendedHeader(TStream& stream, int64_t bodyEnd);
     int LoadFromStreamAt(TStream& Stream);
     int LoadFromContainer(TStream& Stream, int64_t start);
+    // The stream after the tag: sftMPEG when MPEG frames follow it, and the
+    // stream properties when ParseAudioAttributes asks for them.
+    void ReadAudioAttributes(TStream& Stream, int64_t start);
+    void ReadWAVAttributes(TStream& Stream, int64_t start, int64_t size);
+    void ReadAIFFAttributes(TStream& Stream, int64_t start, int64_t size);
+    void ReadDSFAttributes(TStream& Stream, int64_t start, int64_t size);
+    void ReadDFFAttributes(TStream& Stream, int64_t start, int64_t size);
     int WriteTag(TStream& Stream, const std::string& body, uint32_t padding);
     // Through a TBufferedStream when asked; reports a write the buffer could not deliver.
     int WriteTagMaybeBuffered(TStream& Stream, const std::string& body, uint32_t padding, bool buffered);
