@@ -1,5 +1,6 @@
-// MPEG stream properties from crafted frames: header decoding, the
-// Xing/LAME/VBRI headers, counting frames, and headers that lie.
+// Stream properties behind an ID3v2 tag from crafted files: MPEG header
+// decoding, the Xing/LAME/VBRI headers, counting frames, headers that lie,
+// and the DSD containers.
 #include <gtest/gtest.h>
 
 #include "support/bytes.h"
@@ -171,4 +172,47 @@ TEST(MPEGStream, RefusesWhatIsNotAStream) {
         EXPECT_EQ(l.type, sftUnknown);
         EXPECT_EQ(l.playTime, 0);
     }
+}
+
+namespace {
+
+// Two channels of 1-bit DSD at 2822400 Hz with `bytes` data bytes a channel;
+// the header says `claimed` samples.
+std::string Dsf(uint64_t claimed, size_t bytes) {
+    const std::string data(bytes * 2, '\x69');
+    const std::string fmt = "fmt " + le(52, 8) + le(1, 4) + le(0, 4) + le(2, 4) + le(2, 4) + le(2822400, 4) + le(1, 4) +
+                            le(claimed, 8) + le(4096, 4) + le(0, 4);
+    const std::string chunk = "data" + le(12 + data.size(), 8) + data;
+    return "DSD " + le(28, 8) + le(28 + fmt.size() + chunk.size(), 8) + le(0, 8) + fmt + chunk;
+}
+
+std::string DffChunk(const std::string& id, const std::string& data) {
+    return id + be(data.size(), 8) + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+
+}  // namespace
+
+TEST(DSDProperties, DsfAndDffHeaders) {
+    const Loaded dsf = Load(Dsf(8192 * 8, 8192));
+    EXPECT_EQ(dsf.type, sftDSF);
+    EXPECT_EQ(dsf.samples, 8192 * 8);
+    EXPECT_DOUBLE_EQ(dsf.playTime, 8192 * 8 / 2822400.0);
+    EXPECT_EQ(dsf.bitRate, 5645u);  // 2 channels of 2822.4 kbit/s
+
+    // A header claiming hours of samples the file does not hold.
+    const Loaded lying = Load(Dsf(uint64_t(1) << 40, 8192));
+    EXPECT_EQ(lying.samples, 8192 * 8);
+
+    const std::string prop = "SND " + DffChunk("FS  ", be(2822400, 4)) + DffChunk("CHNL", be(2, 2) + "SLFTSRGT") +
+                             DffChunk("CMPR", "DSD " + std::string(1, '\x0E') + "not compressed" + '\0');
+    const std::string body =
+        "DSD " + DffChunk("FVER", be(0x01050000, 4)) + DffChunk("PROP", prop) + DffChunk("DSD ", std::string(16384, 'i'));
+    TMemoryStream m("FRM8" + be(body.size(), 8) + body);
+    TID3v2Tag tag;
+    tag.LoadFromStream(m);
+    EXPECT_EQ(tag.SourceFileType(), sftDFF);
+    EXPECT_EQ(tag.DFFInfo->FormatVersion, "1.5");
+    EXPECT_EQ(tag.DFFInfo->CompressionName, "Not Compressed");
+    EXPECT_EQ(tag.SampleCount(), 16384 * 8 / 2);
+    EXPECT_DOUBLE_EQ(tag.PlayTime(), 16384 * 4 / 2822400.0);
 }
