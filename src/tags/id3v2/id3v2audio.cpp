@@ -174,7 +174,10 @@ void TID3v2Tag::ReadDSFAttributes(TStream& s, int64_t start, int64_t size) {
     d.BitsPerSample = ReadLE32(f + 32);
     d.SampleCount = int64_t(std::min<uint64_t>(ReadLE64(f + 36), INT64_MAX));
     d.BlockSizePerChannel = ReadLE32(f + 44);
-    if (d.ChannelNumber == 0 || d.SamplingFrequency == 0) return;
+    if (d.ChannelNumber == 0 || d.SamplingFrequency == 0) {
+        d.SampleCount = 0;  // samples of no channel at no rate are no length
+        return;
+    }
     // No more samples than the data chunk (or the file, when the chunk
     // claims more) holds.
     const int64_t fmtEnd = start + 28 + int64_t(std::min<uint64_t>(ReadLE64(f + 4), uint64_t(size)));
