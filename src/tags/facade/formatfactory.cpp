@@ -18,5 +18,4 @@ std::unique_ptr<TFormatTag> CreateFormatTag(TTagType type) {
     }
 }
 
-
 }  // namespace tags

@@ -192,8 +192,8 @@ void TID3v2Tag::ReadDSFAttributes(TStream& s, int64_t start, int64_t size) {
     FSampleCount = d.SampleCount;
     FPlayTime = d.PlayTime;
     if (FPlayTime > 0)
-        FBitRate = uint32_t(
-            std::nearbyint(double(d.SampleCount) * d.ChannelNumber * d.BitsPerSample / 8 / FPlayTime / 125));
+        FBitRate =
+            uint32_t(std::nearbyint(double(d.SampleCount) * d.ChannelNumber * d.BitsPerSample / 8 / FPlayTime / 125));
 }
 
 void TID3v2Tag::ReadDFFAttributes(TStream& s, int64_t start, int64_t size) {

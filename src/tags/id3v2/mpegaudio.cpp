@@ -111,10 +111,8 @@ uint32_t DecodeMPEGHeader(uint32_t header, TMPEGHeader& out) {
     if ((header & 0xFFE00000) != 0xFFE00000) return 0;
     static constexpr TMPEGVersion versions[4] = {tmpegv25, tmpegvUnknown, tmpegv2, tmpegv1};
     static constexpr TMPEGLayer layers[4] = {tmpeglUnknown, tmpegl3, tmpegl2, tmpegl1};
-    static constexpr TMPEGChannelMode modes[4] = {tmpegcmStereo, tmpegcmJointStereo, tmpegcmDualChannel,
-                                                   tmpegcmMono};
-    static constexpr TMPEGModeExtension extensions[4] = {tmpegmeNone, tmpegmeIntensity, tmpegmeMS,
-                                                          tmpegmeIntensityMS};
+    static constexpr TMPEGChannelMode modes[4] = {tmpegcmStereo, tmpegcmJointStereo, tmpegcmDualChannel, tmpegcmMono};
+    static constexpr TMPEGModeExtension extensions[4] = {tmpegmeNone, tmpegmeIntensity, tmpegmeMS, tmpegmeIntensityMS};
     static constexpr TMPEGEmphasis emphases[4] = {tmpegeNo, tmpege5015, tmpegeUnknown, tmpegeCCITJ17};
     out.Header = header;
     out.Version = versions[(header >> 19) & 3];

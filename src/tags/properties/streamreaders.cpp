@@ -250,9 +250,9 @@ std::string TMPEGplus::ChannelMode() const {
 
 std::string TMPEGplus::Profile() const {
     if (FSV8) return "";
-    static const char* const names[] = {"Unknown",     "Thumb",      "Radio",       "Standard",  "Xtreme",
-                                        "Insane",      "BrainDead",  "--quality 9", "--quality 10",
-                                        "--quality 0", "--quality 1", "Telephone",  "Experimental"};
+    static const char* const names[] = {"Unknown",     "Thumb",     "Radio",       "Standard",     "Xtreme",
+                                        "Insane",      "BrainDead", "--quality 9", "--quality 10", "--quality 0",
+                                        "--quality 1", "Telephone", "Experimental"};
     return FProfileID < 13 ? names[FProfileID] : "";
 }
 
@@ -338,10 +338,11 @@ bool TMonkey::LoadFromStream(TStream& Stream, uint32_t ID3v2Size, uint32_t RestT
     if (totalFrames != 0) FTotalSamples = int64_t(totalFrames - 1) * blocksPerFrame + finalBlocks;
     static const char* const modes[] = {"Unknown", "Fast", "Normal", "High", "Extra High", "Insane", "BrainDead"};
     FCompressionModeStr = FCompressionMode % 1000 == 0 && FCompressionMode <= 6000 ? modes[FCompressionMode / 1000]
-                                                                                  : std::to_string(FCompressionMode);
+                                                                                   : std::to_string(FCompressionMode);
     if (FSampleRate > 0) FDuration = double(FTotalSamples) / FSampleRate;
     if (FDuration > 0)
-        FBitrate = RoundEven(double(FFileSize - int64_t(ID3v2Size) - int64_t(RestTagsTotalSize)) / (FDuration * 125) + 0.5);
+        FBitrate =
+            RoundEven(double(FFileSize - int64_t(ID3v2Size) - int64_t(RestTagsTotalSize)) / (FDuration * 125) + 0.5);
     FValid = FBits > 0 && FSampleRate > 0 && FTotalSamples > 0 && FChannels > 0;
     return FValid;
 }

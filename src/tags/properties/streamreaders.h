@@ -51,7 +51,7 @@ public:
     uint8_t FProfileID = 0;
     uint32_t FTagsSize = 0;
     std::string FEncoder;
-    int64_t FSampleCount = 0;  // SV8 only
+    int64_t FSampleCount = 0;   // SV8 only
     uint8_t FChannelCount = 0;  // SV8 only
     bool FSV8 = false;
 

@@ -85,7 +85,7 @@ TEST(MPEGHeader, DecodesVersionsLayersAndLengths) {
         {0xFFFB9200, tmpegv1, tmpegl3, 128, 44100, 418},  // padding
         {0xFFE35000, tmpegv25, tmpegl3, 40, 11025, 261},  // 72000 * 40 / 11025
         {0xFFF39000, tmpegv2, tmpegl3, 80, 22050, 261},
-        {0xFFF5A400, tmpegv2, tmpegl2, 96, 24000, 576},   // MPEG-2 Layer II keeps 1152 samples a frame
+        {0xFFF5A400, tmpegv2, tmpegl2, 96, 24000, 576},  // MPEG-2 Layer II keeps 1152 samples a frame
         {0xFFFDA000, tmpegv1, tmpegl2, 192, 44100, 626},
         {0xFFFF9400, tmpegv1, tmpegl1, 288, 48000, 288},  // Layer I counts in 4-byte slots
     };
@@ -166,8 +166,9 @@ TEST(MPEGStream, HeadersThatLieAreNotBelieved) {
 
 TEST(MPEGStream, RefusesWhatIsNotAStream) {
     // A single frame, free format, and Layer I bytes that are a lone pair.
-    for (const std::string& bytes : {Frame(k128) + std::string(100, '\0'), Frames(0xFFFB0000, 1) + std::string(2000, 'x'),
-                                     std::string("\xFF\xFE\x00\x00", 4) + std::string(1000, '\0')}) {
+    for (const std::string& bytes :
+         {Frame(k128) + std::string(100, '\0'), Frames(0xFFFB0000, 1) + std::string(2000, 'x'),
+          std::string("\xFF\xFE\x00\x00", 4) + std::string(1000, '\0')}) {
         const Loaded l = Load(bytes);
         EXPECT_EQ(l.type, sftUnknown);
         EXPECT_EQ(l.playTime, 0);
@@ -205,8 +206,8 @@ TEST(DSDProperties, DsfAndDffHeaders) {
 
     const std::string prop = "SND " + DffChunk("FS  ", be(2822400, 4)) + DffChunk("CHNL", be(2, 2) + "SLFTSRGT") +
                              DffChunk("CMPR", "DSD " + std::string(1, '\x0E') + "not compressed" + '\0');
-    const std::string body =
-        "DSD " + DffChunk("FVER", be(0x01050000, 4)) + DffChunk("PROP", prop) + DffChunk("DSD ", std::string(16384, 'i'));
+    const std::string body = "DSD " + DffChunk("FVER", be(0x01050000, 4)) + DffChunk("PROP", prop) +
+                             DffChunk("DSD ", std::string(16384, 'i'));
     TMemoryStream m("FRM8" + be(body.size(), 8) + body);
     TID3v2Tag tag;
     tag.LoadFromStream(m);

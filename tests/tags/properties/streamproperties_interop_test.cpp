@@ -35,10 +35,11 @@ struct Source {
     std::string wav = dir.at("source.wav");
     Source() {
         // A tone, then noise: a VBR encoder changes its bit rate between them.
-        EXPECT_TRUE(ffmpeg("-f lavfi -i sine=frequency=440:duration=2.5:sample_rate=44100 -f lavfi -i "
-                           "anoisesrc=d=2.5:c=pink:a=0.4:r=44100:seed=7 -filter_complex "
-                           "\"[0][1]concat=n=2:v=0:a=1,aformat=channel_layouts=stereo\" " +
-                           shellQuote(wav)));
+        EXPECT_TRUE(
+            ffmpeg("-f lavfi -i sine=frequency=440:duration=2.5:sample_rate=44100 -f lavfi -i "
+                   "anoisesrc=d=2.5:c=pink:a=0.4:r=44100:seed=7 -filter_complex "
+                   "\"[0][1]concat=n=2:v=0:a=1,aformat=channel_layouts=stereo\" " +
+                   shellQuote(wav)));
     }
 };
 
@@ -111,7 +112,8 @@ TEST(HeaderProperties, WavPackAndMusepackMatchTheirDecoders) {
 
     ASSERT_EQ(run("mpcenc --silent " + shellQuote(src.wav) + " " + shellQuote(mpc)).status, 0);
     Output dec = run("mpcdec " + shellQuote(mpc) + " " + shellQuote(src.dir.at("dec.wav")) + " 2>&1");
-    const int64_t mpcdec = std::atoll(dec.out.substr(dec.out.rfind('\n', dec.out.find(" samples decoded")) + 1).c_str());
+    const int64_t mpcdec =
+        std::atoll(dec.out.substr(dec.out.rfind('\n', dec.out.find(" samples decoded")) + 1).c_str());
     TTags m;
     Load(m, mpc);
     EXPECT_EQ(m.SourceAudioAttributes.SampleCount(), mpcdec) << dec.out;

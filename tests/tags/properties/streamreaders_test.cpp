@@ -24,8 +24,8 @@ std::string Sv7(uint8_t b10, uint8_t b11, uint8_t encoder, uint32_t frames = 100
 
 std::string Ape3990(uint16_t level, uint32_t frames, uint32_t finalBlocks) {
     std::string d = "MAC " + le(3990, 2) + le(0, 2) + le(52, 4) + le(24, 4) + std::string(36, '\0');
-    std::string h = le(level, 2) + le(0, 2) + le(73728, 4) + le(finalBlocks, 4) + le(frames, 4) + le(16, 2) +
-                    le(2, 2) + le(44100, 4);
+    std::string h = le(level, 2) + le(0, 2) + le(73728, 4) + le(finalBlocks, 4) + le(frames, 4) + le(16, 2) + le(2, 2) +
+                    le(44100, 4);
     return d + h + std::string(1000, '\0');
 }
 
@@ -54,8 +54,10 @@ TEST(WavPackHeader, ReadsVersion4BlocksAndVersion3Wave) {
     EXPECT_EQ(w.FDuration, 0);
 
     // A plain PCM WAVE file: the format chunk's values, no encoder.
-    const std::string fmt = "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4) + le(192000, 4) + le(4, 2) + le(16, 2);
-    TMemoryStream wave("RIFF" + le(4 + fmt.size() + 8 + 16, 4) + "WAVE" + fmt + "data" + le(16, 4) + std::string(16, '\0'));
+    const std::string fmt =
+        "fmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(48000, 4) + le(192000, 4) + le(4, 2) + le(16, 2);
+    TMemoryStream wave("RIFF" + le(4 + fmt.size() + 8 + 16, 4) + "WAVE" + fmt + "data" + le(16, 4) +
+                       std::string(16, '\0'));
     ASSERT_TRUE(w.LoadFromStream(wave, 0));
     EXPECT_TRUE(w.FValid);
     EXPECT_EQ(w.FSampleRate, 48000u);
