@@ -218,6 +218,7 @@ public:
     std::map<Handle, AddOn> plugins;                      // loaded add-ons
     std::set<AddOn> coreFamilies;                         // families StreamCreateFile takes as well
     mutable std::mutex familiesMu;                        // coreFamilies, which the length queries read on any thread
+    Engine::LengthProvider lengths;                       // guarded by familiesMu as well
     std::map<size_t, std::unique_ptr<detail::Fft>> ffts;
 
     // mixMu protects mixList, which the mixer walks.
@@ -338,10 +339,16 @@ detail::MediaOpen coreOpen(const std::string& path, std::set<AddOn> extra) {
 Handle Engine::StreamCreateFile(const std::string& path, QWord offset, QWord length, uint32_t flags) {
     std::unique_lock lock(d->familiesMu);
     detail::MediaOpen how = coreOpen(path, d->coreFamilies);
+    how.exactLength = d->lengths;
     lock.unlock();
     how.offset = offset;
     how.length = length;
     return d->openMedia(std::move(how), flags, 0);
+}
+
+void Engine::SetLengthProvider(LengthProvider provider) {
+    std::lock_guard lock(d->familiesMu);
+    d->lengths = std::move(provider);
 }
 
 bool Engine::StreamFileLength(const std::string& path, double& seconds) {
@@ -349,6 +356,7 @@ bool Engine::StreamFileLength(const std::string& path, double& seconds) {
     if (!d->initialized) return fail(ERROR_INIT, false);
     std::unique_lock lock(d->familiesMu);
     detail::MediaOpen how = coreOpen(path, d->coreFamilies);
+    how.exactLength = d->lengths;
     lock.unlock();
     how.lengthOnly = true;
     int err = ERROR_UNKNOWN;
@@ -378,6 +386,10 @@ Handle Engine::AddOnStreamCreateFile(AddOn family, const std::string& path, QWor
     how.offset = offset;
     how.length = length;
     how.accepts = f->accepts;
+    {
+        std::lock_guard lock(d->familiesMu);
+        how.exactLength = d->lengths;
+    }
     Handle plugin = 0;
     for (auto& [h, a] : d->plugins)
         if (a == family) plugin = h;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,12 @@ public:
     // once, between Init and Free.
     bool StreamFileLength(const std::string& path, double& seconds);
     bool MusicFileLength(const std::string& path, uint32_t freq, double& seconds);
+    // Frames of a whole local file at its own rate, or -1: asked, on any
+    // thread, for the formats whose demuxer only estimates the length
+    // (Musepack), by every file creator and StreamFileLength. Whoever knows
+    // the formats' headers (the tag library, through the player) sets it.
+    using LengthProvider = std::function<int64_t(const std::string& path, const std::string& demuxer)>;
+    void SetLengthProvider(LengthProvider provider);
     bool StreamFree(Handle h);
     bool MusicFree(Handle h);
     bool SampleFree(Handle h);  // there are no samples: always ERROR_HANDLE

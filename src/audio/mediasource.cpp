@@ -296,6 +296,8 @@ struct MediaSource::Impl {
 MediaSource::MediaSource() : p_(std::make_unique<Impl>()) {}
 MediaSource::~MediaSource() = default;
 
+bool LengthIsEstimated(const std::string& demuxer) { return demuxer == "mpc" || demuxer == "mpc8"; }
+
 std::unique_ptr<MediaSource> MediaSource::open(const MediaOpen& how, int& error) {
     if (how.lengthOnly && !how.net && !how.offset && !how.length && how.demuxer.empty()) {
         MediaOpen direct = how;
@@ -430,8 +432,16 @@ std::unique_ptr<MediaSource> MediaSource::open(const MediaOpen& how, int& error)
     // Length: the container's figure where it is exact; a packet scan where it
     // is only estimated from the bit rate. EOF corrects it in any case.
     bool estimated = p.fc->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-    bool scan = !how.net && (estimated || demuxer == "mp3");
+    int64_t exact = -1;
+    if (how.exactLength && !how.net && !how.offset && !how.length && LengthIsEstimated(demuxer))
+        exact = how.exactLength(how.url, demuxer);
+    bool scan = !how.net && exact < 0 && (estimated || demuxer == "mp3");
     auto setLength = [&](int64_t len) {
+        if (len < 0 && exact >= 0) {
+            len = exact;
+            // The decoder gives out whole frames: what lies past the end is padding.
+            p.clampTo = exact;
+        }
         if (len < 0 && p.st->duration != AV_NOPTS_VALUE && p.st->duration > 0) {
             len = av_rescale_q(p.st->duration, p.st->time_base, AVRational{1, p.srcRate});
             if (cp->codec_id == AV_CODEC_ID_OPUS) len -= cp->initial_padding;

@@ -28,7 +28,16 @@ struct MediaOpen {
     // of the open; when that fails it is asked the usual way.
     bool lengthOnly = false;
     std::string demuxer;  // open with this demuxer instead of probing
+    // Frames of a whole local file at its own rate, from a reader that knows
+    // the format's headers; -1 when it does not know. Asked only for the
+    // demuxers that get the length wrong (Musepack's end the stream on a
+    // whole frame and report a length from the frame count).
+    std::function<int64_t(const std::string& path, const std::string& demuxer)> exactLength;
 };
+
+// Whether the demuxer's own length is known to be off, so that exactLength
+// is worth asking.
+bool LengthIsEstimated(const std::string& demuxer);
 
 // Files and network streams through the general-purpose demuxers and decoders.
 class MediaSource final : public Source {

@@ -6,6 +6,7 @@
 #include "image/imageloader.h"
 #include "platform/linux/freedesktoptrash.h"
 #include "platform/linux/xdgfoldermenu.h"
+#include "player/exactlength.h"
 
 namespace ui {
 
@@ -59,6 +60,7 @@ TProgram::TStartResult TProgram::Start() {
 
 void TProgram::CreateForms() {
     Audio = std::make_unique<audio::Engine>();
+    Audio->SetLengthProvider(player::HeaderLengthProvider());
     Form1 = std::make_unique<TForm1>(app_, system_, *Audio);
     Form1->ParamStr = args_;
     Form2 = std::make_unique<TForm2>(app_, *Audio, *Form1);

@@ -55,6 +55,8 @@ int Dump(const std::vector<std::string>& args) {
     }
     if (files.empty()) return UsageError("dump needs at least one file");
     tags::TTags tags;
+    // The dump shows every stream property the library can read.
+    tags.ParseWavPackAudioAttributes = tags.ParseMusePackAudioAttributes = tags.ParseMonkeyAudioAttributes = true;
     int status = 0;
     for (const std::string& f : files) {
         tags::cli::DumpLine line = tags::cli::DumpFile(tags, f, native);

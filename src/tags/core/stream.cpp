@@ -85,7 +85,12 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileMod
         errno = err;
         return nullptr;
     }
-    return std::unique_ptr<TFileStream>(new TFileStream(fd, path));
+    std::unique_ptr<TFileStream> file(new TFileStream(fd, path));
+    if (mode == TFileMode::fmOpenRead) {
+        file->readOnly_ = true;
+        file->size_ = static_cast<int64_t>(st.st_size);
+    }
+    return file;
 }
 
 std::unique_ptr<TFileStream> TFileStream::Adopt(int fd, std::string path) {
@@ -95,9 +100,43 @@ std::unique_ptr<TFileStream> TFileStream::Adopt(int fd, std::string path) {
 
 TFileStream::~TFileStream() { ::close(fd_); }
 
-int64_t TFileStream::Read(void* buffer, int64_t count) {
+namespace {
+constexpr int64_t kWindow = 64 * 1024;
+
+int64_t ReadAt(int fd, char* p, int64_t count, int64_t at) {
     int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd, p + done, static_cast<size_t>(count - done), static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+}  // namespace
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
     auto* p = static_cast<char*>(buffer);
+    if (readOnly_) {
+        if (count <= 0 || pos_ >= size_) return 0;
+        count = std::min(count, size_ - pos_);
+        const int64_t windowEnd = windowStart_ + static_cast<int64_t>(window_.size());
+        if (pos_ < windowStart_ || pos_ + count > windowEnd) {
+            if (count >= kWindow) {
+                const int64_t n = ReadAt(fd_, p, count, pos_);
+                pos_ += n;
+                return n;
+            }
+            window_.resize(static_cast<size_t>(std::min(kWindow, size_ - pos_)));
+            window_.resize(static_cast<size_t>(ReadAt(fd_, window_.data(), int64_t(window_.size()), pos_)));
+            windowStart_ = pos_;
+            count = std::min<int64_t>(count, static_cast<int64_t>(window_.size()));
+        }
+        std::memcpy(p, window_.data() + (pos_ - windowStart_), static_cast<size_t>(count));
+        pos_ += count;
+        return count;
+    }
+    int64_t done = 0;
     while (done < count) {
         ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
@@ -123,12 +162,19 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (readOnly_) {
+        const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : size_;
+        if (base + offset < 0) return -1;
+        pos_ = base + offset;
+        return pos_;
+    }
     int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
     return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
 int64_t TFileStream::GetSize() {
+    if (readOnly_) return size_;
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }

@@ -75,6 +75,14 @@ private:
     int fd_;
     std::string path_;
     bool good_ = true;
+    // A file opened only for reading, under a shared lock that keeps our own
+    // writers out, is read through a window of its bytes with the position
+    // and size kept here: parsers that read a few bytes at a time and seek
+    // back and forth cost no system call each.
+    bool readOnly_ = false;
+    int64_t pos_ = 0, size_ = 0;
+    std::string window_;
+    int64_t windowStart_ = 0;
 };
 
 // A growable stream held in memory; owns its bytes.

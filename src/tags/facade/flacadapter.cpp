@@ -10,6 +10,7 @@ namespace tags {
 TFlacFormatTag::TFlacFormatTag() { Tag.PaddingSizeToWrite = kTagsLibraryDefaults.PaddingToWrite; }
 
 int TFlacFormatTag::LoadFromFile(const std::string& fileName, const TFormatLoadOptions& options) {
+    if (options.ApplyParseOptions) Tag.ParseCoverArts = options.ParseCoverArts;
     if (!options.OpenFile) return Tag.LoadFromFile(fileName, options.Buffered);
     int result = Tag.LoadFromStream(*options.OpenFile, options.Buffered);
     Tag.FileName = fileName;
@@ -46,7 +47,8 @@ void TFlacFormatTag::Convert(TFlacTag& tag, TUnifiedTags& out, bool parseCoverAr
         e.Item = static_cast<int64_t>(i);
         out.Entries.push_back(std::move(e));
     }
-    out.HasPictures = tag.CoverArtCount() > 0;
+    out.HasPictures = tag.CoverArtCount() > 0 || tag.PicturesSkipped();
+    out.PicturesSkipped = tag.PicturesSkipped();
     if (!parseCoverArts) return;
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
         TMemoryStream image;

@@ -18,6 +18,4 @@ std::unique_ptr<TFormatTag> CreateFormatTag(TTagType type) {
     }
 }
 
-std::unique_ptr<TStreamPropertiesReader> CreateStreamPropertiesReader(TStreamPropertiesKind) { return nullptr; }
-
 }  // namespace tags

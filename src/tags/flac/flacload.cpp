@@ -162,6 +162,10 @@ int TFlacTag::ReadBlocks(BlockReader& Reader, bool ReadValues) {
             FPaddingLast = last;
             FPaddingIndex = index;
             if (!Reader.Skip(size)) return flacError;
+        } else if (type == flacBlockPicture && ReadValues && !ParseCoverArts) {
+            ++FSkippedPictures;
+            FMetaBlocksSize += static_cast<uint32_t>(size + 4);
+            if (!Reader.Skip(size)) return flacError;
         } else if (type == flacBlockPicture && !ReadValues) {
             FFilePictures.emplace_back(Reader.Offset(), size);
             FMetaBlocksSize += static_cast<uint32_t>(size + 4);

@@ -274,12 +274,14 @@ int WithoutExceptions(Save save) {
 }  // namespace
 
 int TFlacTag::SaveToFile(const std::string& Path, bool Buffered) {
+    if (FSkippedPictures > 0) return flacError;
     int result = WithoutExceptions([&] { return SaveFile(Path, Buffered); });
     FExists = result == flacSuccess;
     return result;
 }
 
 int TFlacTag::SaveToStream(TStream& Stream, bool Buffered) {
+    if (FSkippedPictures > 0) return flacError;
     int result = WithoutExceptions([&] { return SaveStream(Stream, Buffered); });
     FExists = result == flacSuccess;
     return result;

@@ -40,6 +40,7 @@ void TFlacTag::ClearLayout() {
     FOggHeaderShared = false;
     FVorbisFragments = false;
     FFilePictures.clear();
+    FSkippedPictures = 0;
 }
 
 void TFlacTag::Clear() {
@@ -294,6 +295,7 @@ void TFlacTag::Assign(const TFlacTag& FlacTag) {
     FOggHeaderShared = FlacTag.FOggHeaderShared;
     FVorbisFragments = FlacTag.FVorbisFragments;
     FFilePictures = FlacTag.FFilePictures;
+    FSkippedPictures = FlacTag.FSkippedPictures;
     StreamType = FlacTag.StreamType;
     FileName = FlacTag.FileName;
     VendorString = FlacTag.VendorString;

@@ -115,6 +115,10 @@ public:
     uint32_t PaddingSizeToWrite = 4092;
     bool UpperCaseFieldNamesToWrite = true;
     bool ForceReWrite = false;
+    // Off: PICTURE blocks are stepped over unread; such a tag cannot be
+    // saved (it would lose them) until it is loaded with them.
+    bool ParseCoverArts = true;
+    bool PicturesSkipped() const { return FSkippedPictures > 0; }
     TFlacStreamType StreamType = fstUnknown;
 
     bool Valid() const;
@@ -200,6 +204,7 @@ private:
     bool FVorbisFragments = false;  // more than one VORBIS_COMMENT block
     // PICTURE blocks of the file last read, as offset and size of their data.
     std::vector<std::pair<int64_t, int64_t>> FFilePictures;
+    int FSkippedPictures = 0;  // PICTURE blocks not read (ParseCoverArts off)
 };
 
 // Saves an empty comment block and no pictures over the file, keeping the

@@ -1,3 +1,5 @@
+#include <typeinfo>
+
 #include "tags/id3v2/id3v2bytes.h"
 #include "tags/id3v2/id3v2library.h"
 
@@ -127,7 +129,10 @@ bool TID3v2Frame::Assign(const TID3v2Frame* src) {
     Data() = src->Data();
     auto* mine = dynamic_cast<TID3v2FrameWithSubFrames*>(this);
     auto* theirs = dynamic_cast<const TID3v2FrameWithSubFrames*>(src);
-    if (mine && theirs) mine->SubFrames->AssignFrames(*theirs->SubFrames);
+    if (mine && theirs) {
+        mine->SubFrames->AssignFrames(*theirs->SubFrames);
+        if (typeid(*mine) == typeid(*theirs)) mine->AssignFields(*theirs);
+    }
     return true;
 }
 
@@ -152,7 +157,9 @@ bool TID3v2Frame::IsiXML() const { return Data().starts_with("iXML"); }
 bool TID3v2Frame::IsXMP() const { return Data().starts_with("XMP"); }
 
 TID3v2FrameWithSubFrames::TID3v2FrameWithSubFrames(TID3v2Frames* _Parent)
-    : TID3v2Frame(_Parent), SubFrames(std::make_unique<TID3v2Frames>(_Parent ? _Parent->Root : nullptr)) {}
+    : TID3v2Frame(_Parent), SubFrames(std::make_unique<TID3v2Frames>(_Parent ? _Parent->Root : nullptr)) {
+    SubFrames->Depth = _Parent ? _Parent->Depth + 1 : 1;
+}
 TID3v2FrameWithSubFrames::~TID3v2FrameWithSubFrames() = default;
 
 void TID3v2ExtendedHeader3::DecodeExtendedHeaderSize() { Size = ReadSynchsafe(CodedSize.data()); }

@@ -37,7 +37,9 @@ constexpr IdPair kV2ToV3[] = {
 
 // Chapter and table-of-contents frames get their own classes; every other
 // identifier is a plain byte block.
-std::unique_ptr<TID3v2Frame> CreateFrame(const TFrameID&, TID3v2Frames* parent) {
+std::unique_ptr<TID3v2Frame> CreateFrame(const TFrameID& id, TID3v2Frames* parent) {
+    if (id == FrameIDFromString("CHAP")) return std::make_unique<TID3v2FrameCHAP>(parent);
+    if (id == FrameIDFromString("CTOC")) return std::make_unique<TID3v2FrameCTOC>(parent);
     return std::make_unique<TID3v2Frame>(parent);
 }
 

@@ -185,6 +185,10 @@ public:
     bool Convertv2Tov3(int64_t FrameIndex);
     bool Convertv2PICtoAPIC(int64_t FrameIndex);
     int WriteAllFrames(TStream& Stream);
+    // Index of the first CHAP frame with exactly this element ID, -1 when none.
+    int64_t FindChapterElementID(std::string_view ChapterElementID) const;
+    // How deep this list lies inside chapter frames (0 for the tag's own).
+    int Depth = 0;
     uint32_t FullFrameSize(uint32_t FrameIndex) const;
     TID3v2FrameErrors CheckValidFrame(int64_t FrameIndex) const;
     void SetAllFrameDataStreams();
@@ -420,6 +424,47 @@ public:
 
     virtual bool Parse() { return true; }
     virtual void SetData() {}
+    // Copies the fields of a frame of the same class (Assign).
+    virtual void AssignFields(const TID3v2FrameWithSubFrames&) {}
+
+protected:
+    // Parse reads the fields and sub-frames; then, and only then, SetData
+    // rebuilds the data from them (a frame that did not parse, or that is
+    // nested too deep to read, is written back as it came).
+    bool ParseSubFrames(TStream& data);
+    bool FParsed = false;
+};
+
+// A chapter: its own fields, then frames of its own (its title, a picture).
+class TID3v2FrameCHAP final : public TID3v2FrameWithSubFrames {
+public:
+    using TID3v2FrameWithSubFrames::TID3v2FrameWithSubFrames;
+    std::string ElementID;
+    uint32_t StartTime = 0, EndTime = 0;  // milliseconds
+    uint32_t StartOffset = 0xFFFFFFFF, EndOffset = 0xFFFFFFFF;
+
+    bool Parse() override;
+    void SetData() override;
+    void AssignFields(const TID3v2FrameWithSubFrames& source) override;
+};
+
+// A table of contents: the element IDs of chapters or of other tables.
+class TID3v2FrameCTOC final : public TID3v2FrameWithSubFrames {
+public:
+    using TID3v2FrameWithSubFrames::TID3v2FrameWithSubFrames;
+    std::string ElementID;
+    uint8_t CTOCFlags = 0;  // 0x02 top level, 0x01 ordered
+    std::vector<std::string> ChildElementIDs;
+
+    bool Parse() override;
+    void SetData() override;
+    void AssignFields(const TID3v2FrameWithSubFrames& source) override;
+    void SetFlagBits(bool TopLevelBit, bool OrderedBit);
+    bool TopLevelBit() const { return CTOCFlags & 0x02; }
+    bool OrderedBit() const { return CTOCFlags & 0x01; }
+    // Refused past 255 children: the count is one byte.
+    bool AddChapter(std::string_view ElementID);
+    bool DeleteChapter(std::string_view ElementID);
 };
 
 class TID3v2ExtendedHeader3 {
@@ -533,6 +578,7 @@ public:
 
 private:
     friend class TID3v2Frames;
+    friend class TID3v2FrameWithSubFrames;
     int64_t FPosition = 0;
     TSourceFileType FSourceFileType = sftUnknown;
     double FPlayTime = 0;
@@ -548,6 +594,13 @@ private:
     int ReadExtendedHeader(TStream& stream, int64_t bodyEnd);
     int LoadFromStreamAt(TStream& Stream);
     int LoadFromContainer(TStream& Stream, int64_t start);
+    // The stream after the tag: sftMPEG when MPEG frames follow it, and the
+    // stream properties when ParseAudioAttributes asks for them.
+    void ReadAudioAttributes(TStream& Stream, int64_t start);
+    void ReadWAVAttributes(TStream& Stream, int64_t start, int64_t size);
+    void ReadAIFFAttributes(TStream& Stream, int64_t start, int64_t size);
+    void ReadDSFAttributes(TStream& Stream, int64_t start, int64_t size);
+    void ReadDFFAttributes(TStream& Stream, int64_t start, int64_t size);
     int WriteTag(TStream& Stream, const std::string& body, uint32_t padding);
     // Through a TBufferedStream when asked; reports a write the buffer could not deliver.
     int WriteTagMaybeBuffered(TStream& Stream, const std::string& body, uint32_t padding, bool buffered);

@@ -125,9 +125,8 @@ int TID3v2Tag::LoadFromStreamAt(TStream& Stream) {
         RemoveUnsynchronisationOnAllFrames();
         Unsynchronised = false;
     }
+    ReadAudioAttributes(Stream, start);
     Stream.SetPosition(Loaded ? FPosition + Size : start);
-    // MPEG detection and audio attributes are gathered here by the stream
-    // property reader when it is present.
     return result;
 }
 

@@ -779,3 +779,49 @@ TEST(FlacTag, FuzzSeedsLoad) {
         EXPECT_EQ(tag.CoverArtCount(), name[0] == 'i' ? 1 : 0) << name;
     }
 }
+
+namespace {
+
+// Counts the bytes read through it, to see what a load leaves unread.
+class CountingStream final : public TStream {
+public:
+    explicit CountingStream(std::string bytes) : m_(std::move(bytes)) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        const int64_t n = m_.Read(buffer, count);
+        read += n;
+        return n;
+    }
+    int64_t Write(const void* buffer, int64_t count) override { return m_.Write(buffer, count); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return m_.Seek(offset, origin); }
+    bool SetSize(int64_t size) override { return m_.SetSize(size); }
+    int64_t read = 0;
+
+private:
+    TMemoryStream m_;
+};
+
+}  // namespace
+
+TEST(FlacTag, PicturesNotAskedForAreNotRead) {
+    const std::string big(200000, 'j');
+    const std::string bytes =
+        Native(Block(4, false, Comment("v", {"TITLE=t"})) + Block(6, false, Picture(3, "image/jpeg", "", big)) +
+               Block(1, true, std::string(64, '\0')));
+    TFlacTag tag;
+    tag.ParseCoverArts = false;
+    CountingStream s(bytes);
+    ASSERT_EQ(tag.LoadFromStream(s), flacSuccess);
+    EXPECT_LT(s.read, 20000);
+    EXPECT_EQ(tag.GetText("TITLE"), "t");
+    EXPECT_EQ(tag.CoverArtCount(), 0);
+    EXPECT_TRUE(tag.PicturesSkipped());
+    // Saving would drop the picture: refused, the bytes untouched.
+    tag.SetText("TITLE", "new");
+    EXPECT_EQ(SaveOver(tag, bytes, flacError), bytes);
+
+    TFlacTag all;
+    CountingStream again(bytes);
+    ASSERT_EQ(all.LoadFromStream(again), flacSuccess);
+    EXPECT_EQ(all.CoverArtCount(), 1);
+    EXPECT_FALSE(all.PicturesSkipped());
+}
