@@ -12,6 +12,7 @@
 #include "kit/form.h"
 #include "platform/desktop.h"
 #include "platform/foldermenu.h"
+#include "platform/launcher.h"
 #include "platform/system.h"
 #include "platform/trash.h"
 #include "ui/language.h"
@@ -21,6 +22,7 @@
 #include "ui/tform5.h"
 #include "ui/tform6.h"
 #include "ui/tform9.h"
+#include "ui/tform10.h"
 
 namespace ui {
 
@@ -39,6 +41,10 @@ public:
     // The windows as designed, with nothing started: what Start begins with,
     // and all that listing their texts needs.
     void CreateForms();
+    // After Start, once the player runs: the background update check, when
+    // the update window's option asks for it. Separate so that the windows
+    // can start without reaching for the network.
+    void StartUpdateCheck();
 
     // Runs once every window exists, before the settings are loaded: the
     // front end builds its widgets and fills the windows' hooks here.
@@ -67,6 +73,9 @@ public:
     // system's data folder unless one is handed in.
     platform::Desktop* Desktop = nullptr;
     std::unique_ptr<platform::Trash> Trash;
+    // Opens downloaded packages and restarts the player after an update,
+    // handed in before Start (none: a package stays where it landed).
+    platform::Launcher* Launcher = nullptr;
 
     // Declared first, so that it outlives the windows that use it.
     std::unique_ptr<audio::Engine> Audio;
@@ -78,6 +87,7 @@ public:
     // The language menu and the language files, once the windows exist.
     std::unique_ptr<TInterfaceLanguage> Language;
     std::unique_ptr<TForm4> Form4;
+    std::unique_ptr<TForm10> Form10;
 
 private:
     TApplication& app_;
