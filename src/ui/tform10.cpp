@@ -176,10 +176,9 @@ void TForm10::checkDone(const update::TServerAnswer& answer) {
         folder_.clear();
     }
     UpdateAvailable = compare_ == 1;
-    if (!CheckBoxForceUpdate.Checked()) {
-        GroupBoxOption.Enabled.set(true);
-        ButtonDownload.Enabled.set(compare_ == 1);
-    }
+    // The options come back even when forcing, so that forcing can be undone.
+    GroupBoxOption.Enabled.set(true);
+    ButtonDownload.Enabled.set(CheckBoxForceUpdate.Checked() || compare_ == 1);
 }
 
 void TForm10::CheckBoxForceUpdateClick() {
