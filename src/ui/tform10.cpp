@@ -19,9 +19,9 @@ TForm10::TForm10(TApplication& app, platform::System& system, const app::TPaths&
     : TForm(app, "Form10"), system_(system), paths_(paths) {
     Caption.set("Обновление");
     ClientWidth.set(400);
-    ClientHeight.set(222);
+    ClientHeight.set(240);
     MinWidth.set(400);
-    MinHeight.set(222);
+    MinHeight.set(240);
     BorderStyle.set(TFormBorderStyle::bsSingle);
     Position.set(TPosition::poDesktopCenter);
     RuntimeTextComponents = {"LabelLocalVersion", "LabelServerVersion", "LabelUpDate"};
@@ -32,15 +32,15 @@ TForm10::TForm10(TApplication& app, platform::System& system, const app::TPaths&
     LabelServerTitle.SetBounds(8, 52, 170, 18);
     LabelServerVersion.SetBounds(180, 52, 212, 18);
     GroupBoxOption.Caption.set("Опции");
-    GroupBoxOption.SetBounds(8, 76, 384, 74);
-    CheckBoxQuickUpdate.SetBounds(10, 20, 180, 22);
-    CheckBoxForceUpdate.SetBounds(196, 20, 180, 22);
+    GroupBoxOption.SetBounds(8, 76, 384, 92);
+    CheckBoxQuickUpdate.SetBounds(10, 18, 180, 22);
+    CheckBoxForceUpdate.SetBounds(196, 18, 180, 22);
     CheckBoxAutoCheck.SetBounds(10, 44, 366, 22);
-    ProgressBarUpdate.SetBounds(8, 156, 384, 18);
+    ProgressBarUpdate.SetBounds(8, 174, 384, 18);
     ProgressBarUpdate.Max.set(100);
     ProgressBarUpdate.Visible.set(false);
-    ButtonDownload.SetBounds(8, 184, 188, 30);
-    ButtonClose.SetBounds(204, 184, 188, 30);
+    ButtonDownload.SetBounds(8, 202, 188, 30);
+    ButtonClose.SetBounds(204, 202, 188, 30);
     CheckBoxQuickUpdate.Checked.set(true);
     CheckBoxAutoCheck.Checked.set(true);
     for (TMenuItem* item :

@@ -203,3 +203,35 @@ TEST_F(Servers, DownloadNamesOnlyAVerifiedPackage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The release script and the program agree on what a signature is.
+TEST(SignReleaseScript, ItsSignatureIsWhatTheProgramAccepts) {
+    testenv::TempDir dir;
+    const std::string script = std::string(ORVELIN_SOURCE_DIR) + "/scripts/sign-release.sh";
+    testenv::Output made = testenv::run("bash " + script + " --new-key " + testenv::shellQuote(dir.at("key.pem")));
+    ASSERT_EQ(made.status, 0) << made.err;
+    update::TPublicKey publicKey{};
+    size_t at = made.out.find("0x"), n = 0;
+    for (; at != std::string::npos && n < publicKey.size(); at = made.out.find("0x", at + 2))
+        publicKey[n++] = static_cast<uint8_t>(std::stoi(made.out.substr(at + 2, 2), nullptr, 16));
+    ASSERT_EQ(n, publicKey.size()) << made.out;
+
+    const std::string package = testenv::makePortableArchive(dir, "2.0.0");
+    testenv::Output signedIt =
+        testenv::run("bash " + script + " " + testenv::shellQuote(dir.at("key.pem")) + " " +
+                     testenv::shellQuote(package) + " 2.0.0");
+    ASSERT_EQ(signedIt.status, 0) << signedIt.err;
+    update::TPackageRules rules;
+    rules.publicKey = publicKey;
+    rules.fileName = "Orvelin-2.0.0-linux-x86_64.tar.gz";
+    rules.version = "2.0.0";
+    rules.runningVersion = "1.0";
+    rules.architecture = "x86_64";
+    EXPECT_EQ(update::VerifyPackage(package, testenv::readFile(package + ".sig"), rules), V::Accepted);
+    EXPECT_EQ(update::VerifyPackage(package, testenv::readFile(package + ".sig"), update::TPackageRules{}),
+              V::BadSignature);  // the built-in key did not sign it
+}
+
+}  // namespace
