@@ -57,8 +57,8 @@ std::string windowNames(const ui::TProgram& program) {
 }
 // The player from its start to the end of its event loop; everything it
 // holds (the single-instance lock above all) is let go when this returns.
-int runPlayer(int& argc, char** argv, const std::vector<std::string>& args, const char* grabTo,
-              const char* windowName, const char* pageNumber, bool playAtStart, platform::Launcher& launcher) {
+int runPlayer(int& argc, char** argv, const std::vector<std::string>& args, const char* grabTo, const char* windowName,
+              const char* pageNumber, bool playAtStart, platform::Launcher& launcher) {
     platform::LinuxSystem system;
     common::log::setFile(app::TPaths(system).LogFile());
     platform::LinuxSingleInstance instance(system.RuntimeDir());

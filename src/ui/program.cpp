@@ -85,8 +85,8 @@ void TProgram::StartUpdateCheck() {
 
 std::vector<TForm*> TProgram::Forms() const {
     std::vector<TForm*> forms;
-    for (TForm* f :
-         std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form4.get(), Form5.get(), Form6.get(), Form9.get(), Form10.get()})
+    for (TForm* f : std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form4.get(), Form5.get(), Form6.get(),
+                                                  Form9.get(), Form10.get()})
         if (f) forms.push_back(f);
     return forms;
 }

@@ -17,12 +17,12 @@
 #include "platform/trash.h"
 #include "ui/language.h"
 #include "ui/tform1.h"
+#include "ui/tform10.h"
 #include "ui/tform2.h"
 #include "ui/tform4.h"
 #include "ui/tform5.h"
 #include "ui/tform6.h"
 #include "ui/tform9.h"
-#include "ui/tform10.h"
 
 namespace ui {
 

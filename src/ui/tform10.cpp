@@ -43,11 +43,29 @@ TForm10::TForm10(TApplication& app, platform::System& system, const app::TPaths&
     ButtonClose.SetBounds(204, 202, 188, 30);
     CheckBoxQuickUpdate.Checked.set(true);
     CheckBoxAutoCheck.Checked.set(true);
-    for (TMenuItem* item :
-         {&LangNoDownload, &LangDownloadComplet, &LangNoUpdate, &LangServerVersion, &LangVersionComputer,
-          &LangUpdateAvailable, &LangDownload, &LangCancel, &LangUpdateNow, &LangYes, &LangNo, &LangCheckUpdate,
-          &LangFailedCheckUpdates, &LangConnectionError, &LangError, &LangNoSignature, &LangBadSignature,
-          &LangWrongPackage, &LangOtherArchitecture, &LangDowngrade, &LangTruncated, &LangDamaged, &LangSwitchFailed})
+    for (TMenuItem* item : {&LangNoDownload,
+                            &LangDownloadComplet,
+                            &LangNoUpdate,
+                            &LangServerVersion,
+                            &LangVersionComputer,
+                            &LangUpdateAvailable,
+                            &LangDownload,
+                            &LangCancel,
+                            &LangUpdateNow,
+                            &LangYes,
+                            &LangNo,
+                            &LangCheckUpdate,
+                            &LangFailedCheckUpdates,
+                            &LangConnectionError,
+                            &LangError,
+                            &LangNoSignature,
+                            &LangBadSignature,
+                            &LangWrongPackage,
+                            &LangOtherArchitecture,
+                            &LangDowngrade,
+                            &LangTruncated,
+                            &LangDamaged,
+                            &LangSwitchFailed})
         PopupMenuLanguage.Add(item);
 
     installed_ = system_.FileVersionText(system_.ExecutablePath());
@@ -56,6 +74,11 @@ TForm10::TForm10(TApplication& app, platform::System& system, const app::TPaths&
     OnCloseQuery = [this](bool&) {
         // A close from the title bar while the download runs is a cancel.
         if (downloading_) cancelDownload();
+    };
+    // A language sets the title; the program's name follows it, once.
+    OnTranslated = [this] {
+        const std::string suffix = " " + Application().Title();
+        if (!Application().Title().empty() && !Caption().ends_with(suffix)) Caption.set(Caption() + suffix);
     };
     ButtonDownload.OnClick = [this] { ButtonDownloadClick(); };
     ButtonClose.OnClick = [this] { Close(); };
@@ -114,8 +137,7 @@ void TForm10::CheckForUpdatesInBackground() {
             UpdateAvailable = update::CompareVersions(installed_, answer.version) == 1;
             if (!UpdateAvailable || checking_ || downloading_ || Showing()) return;
             std::string text = LangUpdateAvailable.Caption() + " " + serverVersion_ + "\n" + LangUpdateNow.Caption();
-            if (Application().dialogs().MessageBox(text, Application().Title(), MB_YESNO | MB_ICONINFORMATION) !=
-                IDYES)
+            if (Application().dialogs().MessageBox(text, Application().Title(), MB_YESNO | MB_ICONINFORMATION) != IDYES)
                 return;
             quickStart_ = true;
             ShowModal();
@@ -164,9 +186,9 @@ void TForm10::checkDone(const update::TServerAnswer& answer) {
         serverVersion_ = answer.version;
         folder_ = answer.folder;
         compare_ = update::CompareVersions(installed_, answer.version);
-        LabelUpDate.Caption.set(compare_ == 1 ? LangUpdateAvailable.Caption() + " " + installed_ + " ---> " +
-                                                    serverVersion_
-                                              : LangNoUpdate.Caption());
+        LabelUpDate.Caption.set(compare_ == 1
+                                    ? LangUpdateAvailable.Caption() + " " + installed_ + " ---> " + serverVersion_
+                                    : LangNoUpdate.Caption());
         LabelServerVersion.Caption.set(serverVersion_);
     } else {
         LabelUpDate.Caption.set(LangFailedCheckUpdates.Caption());
@@ -268,14 +290,14 @@ void TForm10::restoreControls() {
 std::string TForm10::refusalText(update::TPackageVerdict verdict) {
     using V = update::TPackageVerdict;
     switch (verdict) {
-        case V::NoSignature: return LangNoSignature.Caption();
-        case V::BadSignature: return LangBadSignature.Caption();
-        case V::WrongPackage: return LangWrongPackage.Caption();
-        case V::OtherArchitecture: return LangOtherArchitecture.Caption();
-        case V::Downgrade: return LangDowngrade.Caption();
-        case V::Truncated: return LangTruncated.Caption();
-        case V::Damaged: return LangDamaged.Caption();
-        case V::Accepted: break;
+    case V::NoSignature: return LangNoSignature.Caption();
+    case V::BadSignature: return LangBadSignature.Caption();
+    case V::WrongPackage: return LangWrongPackage.Caption();
+    case V::OtherArchitecture: return LangOtherArchitecture.Caption();
+    case V::Downgrade: return LangDowngrade.Caption();
+    case V::Truncated: return LangTruncated.Caption();
+    case V::Damaged: return LangDamaged.Caption();
+    case V::Accepted: break;
     }
     return {};
 }

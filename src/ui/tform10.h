@@ -62,8 +62,7 @@ public:
     TMenuItem LangError{this, "LangError", "Ошибка!"};
     TMenuItem LangNoSignature{this, "LangNoSignature", "Обновление отклонено: у пакета нет подписи."};
     TMenuItem LangBadSignature{this, "LangBadSignature", "Обновление отклонено: подпись пакета неверна."};
-    TMenuItem LangWrongPackage{this, "LangWrongPackage",
-                               "Обновление отклонено: подпись относится к другому пакету."};
+    TMenuItem LangWrongPackage{this, "LangWrongPackage", "Обновление отклонено: подпись относится к другому пакету."};
     TMenuItem LangOtherArchitecture{this, "LangOtherArchitecture",
                                     "Обновление отклонено: пакет собран для другой архитектуры."};
     TMenuItem LangDowngrade{this, "LangDowngrade", "Обновление отклонено: версия пакета старше установленной."};

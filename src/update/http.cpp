@@ -92,7 +92,9 @@ THttpResult perform(const std::string& url, const THttpOptions& options, TTransf
     result.ok = rc == CURLE_OK && !result.cancelled;
     result.truncated = rc == CURLE_PARTIAL_FILE;
     if (!result.ok)
-        result.error = result.cancelled ? "cancelled" : t.writeFailed ? "cannot write the file" : curl_easy_strerror(rc);
+        result.error = result.cancelled ? "cancelled"
+                       : t.writeFailed  ? "cannot write the file"
+                                        : curl_easy_strerror(rc);
     return result;
 }
 

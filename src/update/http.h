@@ -23,9 +23,9 @@ struct THttpOptions {
 };
 
 struct THttpResult {
-    bool ok = false;      // a complete reply arrived (any status)
-    long status = 0;      // its HTTP status
-    std::string error;    // why not, for the log
+    bool ok = false;    // a complete reply arrived (any status)
+    long status = 0;    // its HTTP status
+    std::string error;  // why not, for the log
     bool cancelled = false;
     bool truncated = false;  // the body ended before its announced length
 };

@@ -61,7 +61,7 @@ TPackageVerdict VerifyPackage(const std::string& packagePath, std::string_view s
 // For the signing tool and the tests: the statement of a package file
 // without its signature line (the bytes that get signed); empty when the
 // file cannot be read.
-std::string PackageStatement(const std::string& packagePath, const std::string& fileName,
-                             const std::string& version, const std::string& architecture);
+std::string PackageStatement(const std::string& packagePath, const std::string& fileName, const std::string& version,
+                             const std::string& architecture);
 
 }  // namespace update

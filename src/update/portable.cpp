@@ -52,8 +52,7 @@ std::optional<std::string> runTar(const std::vector<std::string>& args) {
     ::close(pipeFds[0]);
     if (rc != 0) return std::nullopt;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
 }
@@ -147,7 +146,8 @@ TPortableSwitch SwitchPortableProgram(const std::string& archive, const std::str
     }
     fs::path fresh = staging / layout->top;
     std::error_code ec;
-    if (fs::symlink_status(fresh, ec).type() != fs::file_type::directory || !fs::is_regular_file(fresh / layout->relative, ec)) {
+    if (fs::symlink_status(fresh, ec).type() != fs::file_type::directory ||
+        !fs::is_regular_file(fresh / layout->relative, ec)) {
         cleanup();
         result.error = "the unpacked archive holds no program";
         return result;

@@ -34,8 +34,7 @@ TServerAnswer QueryServers(const std::vector<std::string>& servers, const THttpO
     return answer;
 }
 
-TDownloadResult DownloadPackage(const TDownloadRequest& request,
-                                const std::function<void(int64_t, int64_t)>& progress,
+TDownloadResult DownloadPackage(const TDownloadRequest& request, const std::function<void(int64_t, int64_t)>& progress,
                                 const std::atomic<bool>* cancel) {
     using O = TDownloadResult::TOutcome;
     TDownloadResult result;

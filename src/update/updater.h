@@ -48,8 +48,7 @@ struct TDownloadResult {
 // Fetches the package's statement, then the package into targetDir under a
 // temporary name, checks it and only then gives it its own name. Anything
 // but Done leaves nothing in targetDir. progress: (bytes, expected or -1).
-TDownloadResult DownloadPackage(const TDownloadRequest& request,
-                                const std::function<void(int64_t, int64_t)>& progress,
+TDownloadResult DownloadPackage(const TDownloadRequest& request, const std::function<void(int64_t, int64_t)>& progress,
                                 const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace update

@@ -22,8 +22,7 @@ std::vector<std::string_view> splitDots(std::string_view s) {
 // The whole part as a number, 0 when it is not one. Huge numbers saturate
 // rather than wrap, so that 99999999999 still beats 1.
 unsigned long long partValue(std::string_view part) {
-    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
+    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
     unsigned long long v = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
     if (ec == std::errc::result_out_of_range) return ~0ULL;

@@ -11,9 +11,10 @@
 namespace testenv {
 
 bool makeLocalCertificate(const TempDir& dir) {
-    Output made = run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                      shellQuote(dir.at("key.pem")) + " -out " + shellQuote(dir.at("cert.pem")));
+    Output made =
+        run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+            shellQuote(dir.at("key.pem")) + " -out " + shellQuote(dir.at("cert.pem")));
     return made.status == 0;
 }
 

@@ -81,6 +81,10 @@ protected:
 
 TEST_F(UpdateWindow, CheckComparesWithTheMirrorsVersionWhenTheFirstServerIsDown) {
     make(false);
+    t.app.Title.set("Orvelin");
+    form->OnTranslated();
+    form->OnTranslated();
+    EXPECT_EQ(form->Caption(), "Обновление Orvelin");
     struct Case {
         const char* server;
         const char* status;

@@ -61,14 +61,13 @@ inline std::string makePortableArchive(const TempDir& dir, const std::string& ve
     const std::string name = update::PackageFileName(update::TPackageKind::Portable, version);
     const std::string top = "Orvelin-" + version + "-linux-x86_64";
     const std::string tree = "tree-" + version + "/";
-    std::string exeDir = exeRelative.find('/') == std::string::npos
-                             ? std::string()
-                             : exeRelative.substr(0, exeRelative.rfind('/') + 1);
+    std::string exeDir =
+        exeRelative.find('/') == std::string::npos ? std::string() : exeRelative.substr(0, exeRelative.rfind('/') + 1);
     dir.file(tree + top + "/" + exeRelative, "#!/bin/sh\necho " + version + "\n");
     dir.file(tree + top + "/" + exeDir + "portable.ini");
     dir.file(tree + top + "/" + exeDir + "Language/English.ini", "[Form10]\n");
-    run("chmod +x " + shellQuote(dir.at(tree + top + "/" + exeRelative)) + " && tar -czf " +
-        shellQuote(dir.at(name)) + " -C " + shellQuote(dir.at(tree)) + " " + shellQuote(top));
+    run("chmod +x " + shellQuote(dir.at(tree + top + "/" + exeRelative)) + " && tar -czf " + shellQuote(dir.at(name)) +
+        " -C " + shellQuote(dir.at(tree)) + " " + shellQuote(top));
     return dir.at(name);
 }
 
@@ -96,8 +95,7 @@ public:
                  const std::string& architecture = "x86_64") {
         std::string name = packagePath.substr(packagePath.rfind('/') + 1);
         put(folder() + name, readFile(packagePath));
-        put(folder() + name + ".sig",
-            key.sign(update::PackageStatement(packagePath, name, version, architecture)));
+        put(folder() + name + ".sig", key.sign(update::PackageStatement(packagePath, name, version, architecture)));
     }
     std::string folder() const { return "/download/Orvelin/"; }
     std::string base() const { return server.url("/download/"); }

@@ -17,8 +17,10 @@ TEST(Versions, CompareByNumberedParts) {
         {"2.9.5", "2.10.0", 1},  // numbers, not text
         {"2.9.0.0", "2.9", 0},   // missing parts are 0
         {"2.9", "3.0 beta", 1},  // "0 beta" is no number: 0
-        {"1.0.1", "1.0", -1},    {"1.2.3.4", "1.2.3.4", 0},
-        {"0.1.0", "0.1.0.1", 1}, {"1.0", "x.y", -1},
+        {"1.0.1", "1.0", -1},
+        {"1.2.3.4", "1.2.3.4", 0},
+        {"0.1.0", "0.1.0.1", 1},
+        {"1.0", "x.y", -1},
         {"1.0", "99999999999999999999999.0", 1},  // too big to hold, still bigger
     };
     for (const Case& c : cases) EXPECT_EQ(update::CompareVersions(c.local, c.server), c.expected) << c.server;
@@ -61,8 +63,7 @@ TEST(Package, OnlyTheSignedWholePackageForUsPasses) {
     EXPECT_EQ(update::VerifyPackage(file, key.sign(statement("1.3.0", "x86_64", "other.tar.gz")), rules),
               V::WrongPackage);
     EXPECT_EQ(update::VerifyPackage(file, key.sign(statement("1.3.1", "x86_64", name)), rules), V::WrongPackage);
-    EXPECT_EQ(update::VerifyPackage(file, key.sign(statement("1.3.0", "aarch64", name)), rules),
-              V::OtherArchitecture);
+    EXPECT_EQ(update::VerifyPackage(file, key.sign(statement("1.3.0", "aarch64", name)), rules), V::OtherArchitecture);
     // Older than what runs: refused even though it is genuine; the same version passes.
     rules.runningVersion = "1.4";
     EXPECT_EQ(update::VerifyPackage(file, key.sign(good), rules), V::Downgrade);
@@ -219,9 +220,8 @@ TEST(SignReleaseScript, ItsSignatureIsWhatTheProgramAccepts) {
     ASSERT_EQ(n, publicKey.size()) << made.out;
 
     const std::string package = testenv::makePortableArchive(dir, "2.0.0");
-    testenv::Output signedIt =
-        testenv::run("bash " + script + " " + testenv::shellQuote(dir.at("key.pem")) + " " +
-                     testenv::shellQuote(package) + " 2.0.0");
+    testenv::Output signedIt = testenv::run("bash " + script + " " + testenv::shellQuote(dir.at("key.pem")) + " " +
+                                            testenv::shellQuote(package) + " 2.0.0");
     ASSERT_EQ(signedIt.status, 0) << signedIt.err;
     update::TPackageRules rules;
     rules.publicKey = publicKey;

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <thread>
+
 #include "common/log.h"
 
 extern char** environ;
@@ -22,11 +25,13 @@ bool LinuxLauncher::OpenDocument(const std::string& path) {
         common::log::warn(kSource, "cannot run xdg-open for \"", path, "\"");
         return false;
     }
-    // xdg-open hands the file on and ends; reap it so no zombie stays.
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // xdg-open may stay until the program it started ends: reap it aside, so
+    // that neither the window waits nor a zombie stays.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }).detach();
+    return true;
 }
 
 void LinuxLauncher::RestartAfterExit(const std::string& program, const std::vector<std::string>& args) {
