@@ -13,6 +13,7 @@
 #include "common/log.h"
 #include "kit/fakes.h"
 #include "platform/buildinfo.h"
+#include "platform/linux/linuxlauncher.h"
 #include "platform/linux/linuxsystem.h"
 #include "qt/icons.h"
 #include "qt/qtext.h"
@@ -53,6 +54,76 @@ std::string windowNames(const ui::TProgram& program) {
     std::string names;
     for (const ui::TForm* f : program.Forms()) names += (names.empty() ? "T" : ", T") + f->Name();
     return names;
+}
+// The player from its start to the end of its event loop; everything it
+// holds (the single-instance lock above all) is let go when this returns.
+int runPlayer(int& argc, char** argv, const std::vector<std::string>& args, const char* grabTo, const char* windowName,
+              const char* pageNumber, bool playAtStart, platform::Launcher& launcher) {
+    platform::LinuxSystem system;
+    common::log::setFile(app::TPaths(system).LogFile());
+    platform::LinuxSingleInstance instance(system.RuntimeDir());
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Orvelin");
+    QApplication::setWindowIcon(orvelin::qt::appIcon());
+
+    orvelin::qt::QtDispatcher dispatcher;
+    orvelin::qt::QtDialogs dialogs;
+    orvelin::qt::QtFormHost host;
+    ui::TApplication application(dispatcher, dialogs, host);
+
+    orvelin::qt::QtDesktop desktop;
+    ui::TProgram program(application, system, instance, args);
+    program.Desktop = &desktop;
+    program.Launcher = &launcher;
+    // After the program: the widgets go first, while the models they watch exist.
+    std::vector<std::unique_ptr<orvelin::qt::WindowBuilder>> builders;
+    auto buildWindow = [&](ui::TForm& form) -> orvelin::qt::WindowBuilder& {
+        auto& b = *builders.emplace_back(std::make_unique<orvelin::qt::WindowBuilder>(form));
+        b.build();
+        host.add(form, b);
+        return b;
+    };
+    // The main window at once; the others the first time they show.
+    host.BuildOnDemand = buildWindow;
+    QWidget* shownWidget = nullptr;
+    program.OnFormsCreated = [&](ui::TProgram& p) {
+        shownWidget = buildWindow(*p.Form1).window();
+        p.Form1->Hooks.LoadDisplayFont = loadDisplayFont;
+        p.Form1->FontApply();
+        ui::TForm* form = windowName ? p.FindForm(windowName) : nullptr;
+        if (form && form != p.Form1.get()) shownWidget = buildWindow(*form).window();
+    };
+    ui::TProgram::TStartResult started = program.Start();
+    if (started == ui::TProgram::TStartResult::AudioFailed) return 1;
+    if (started != ui::TProgram::TStartResult::Run) return 0;
+    ui::TForm1& form1 = *program.Form1;
+    ui::TForm* shown = windowName ? program.FindForm(windowName) : &form1;
+    if (!shown) {
+        std::fprintf(stderr, "orvelin: there is no window \"%s\"; the windows are %s\n", windowName,
+                     windowNames(program).c_str());
+        return 2;
+    }
+
+    orvelin::qt::closeOnTerminationSignals(&qapp, [&form1] { form1.Close(); });
+    bool grabFailed = false;
+    if (grabTo) {
+        new AfterFirstPaint(shownWidget, [&] {
+            form1.WaitForCover();  // the picture shows the cover of what --play started
+            if (!shownWidget->grab().save(QString::fromLocal8Bit(grabTo))) {
+                std::fprintf(stderr, "orvelin: cannot save the picture to %s\n", grabTo);
+                grabFailed = true;
+            }
+            form1.Close();
+        });
+    }
+    form1.Show();
+    if (shown != &form1) shown->Show();
+    if (pageNumber && shown == program.Form2.get()) program.Form2->SelectPage(std::atoi(pageNumber));
+    if (playAtStart) QTimer::singleShot(0, &qapp, [&form1] { form1.MenuPlaySG(); });
+    if (!grabTo) program.StartUpdateCheck();
+    int status = QApplication::exec();
+    return grabFailed ? 1 : status;
 }
 }  // namespace
 
@@ -99,67 +170,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    platform::LinuxSystem system;
-    common::log::setFile(app::TPaths(system).LogFile());
-    platform::LinuxSingleInstance instance(system.RuntimeDir());
-
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName("Orvelin");
-    QApplication::setWindowIcon(orvelin::qt::appIcon());
-
-    orvelin::qt::QtDispatcher dispatcher;
-    orvelin::qt::QtDialogs dialogs;
-    orvelin::qt::QtFormHost host;
-    ui::TApplication application(dispatcher, dialogs, host);
-
-    orvelin::qt::QtDesktop desktop;
-    ui::TProgram program(application, system, instance, args);
-    program.Desktop = &desktop;
-    // After the program: the widgets go first, while the models they watch exist.
-    std::vector<std::unique_ptr<orvelin::qt::WindowBuilder>> builders;
-    auto buildWindow = [&](ui::TForm& form) -> orvelin::qt::WindowBuilder& {
-        auto& b = *builders.emplace_back(std::make_unique<orvelin::qt::WindowBuilder>(form));
-        b.build();
-        host.add(form, b);
-        return b;
-    };
-    // The main window at once; the others the first time they show.
-    host.BuildOnDemand = buildWindow;
-    QWidget* shownWidget = nullptr;
-    program.OnFormsCreated = [&](ui::TProgram& p) {
-        shownWidget = buildWindow(*p.Form1).window();
-        p.Form1->Hooks.LoadDisplayFont = loadDisplayFont;
-        p.Form1->FontApply();
-        ui::TForm* form = windowName ? p.FindForm(windowName) : nullptr;
-        if (form && form != p.Form1.get()) shownWidget = buildWindow(*form).window();
-    };
-    ui::TProgram::TStartResult started = program.Start();
-    if (started == ui::TProgram::TStartResult::AudioFailed) return 1;
-    if (started != ui::TProgram::TStartResult::Run) return 0;
-    ui::TForm1& form1 = *program.Form1;
-    ui::TForm* shown = windowName ? program.FindForm(windowName) : &form1;
-    if (!shown) {
-        std::fprintf(stderr, "orvelin: there is no window \"%s\"; the windows are %s\n", windowName,
-                     windowNames(program).c_str());
-        return 2;
-    }
-
-    orvelin::qt::closeOnTerminationSignals(&qapp, [&form1] { form1.Close(); });
-    bool grabFailed = false;
-    if (grabTo) {
-        new AfterFirstPaint(shownWidget, [&] {
-            form1.WaitForCover();  // the picture shows the cover of what --play started
-            if (!shownWidget->grab().save(QString::fromLocal8Bit(grabTo))) {
-                std::fprintf(stderr, "orvelin: cannot save the picture to %s\n", grabTo);
-                grabFailed = true;
-            }
-            form1.Close();
-        });
-    }
-    form1.Show();
-    if (shown != &form1) shown->Show();
-    if (pageNumber && shown == program.Form2.get()) program.Form2->SelectPage(std::atoi(pageNumber));
-    if (playAtStart) QTimer::singleShot(0, &qapp, [&form1] { form1.MenuPlaySG(); });
-    int status = QApplication::exec();
-    return grabFailed ? 1 : status;
+    platform::LinuxLauncher launcher;
+    int status = runPlayer(argc, argv, args, grabTo, windowName, pageNumber, playAtStart, launcher);
+    // After an update the new program starts in this process's place.
+    if (status == 0) launcher.ExecPendingRestart();
+    return status;
 }

@@ -38,6 +38,7 @@ TProgram::TStartResult TProgram::Start() {
         Form2->SaveNastr2();
         app::TMemIniFile ini(Form1->Paths().PortablePath());
         Form5->SaveSettings(ini);
+        Form10->SaveSettings(ini);
         ini.UpdateFile();
     };
     Form1->Hooks.RandomTrack = [this] { return Form2->RandomTrack.Checked(); };
@@ -72,15 +73,23 @@ void TProgram::CreateForms() {
     Form6 = std::make_unique<TForm6>(app_, *Form1);
     Form7 = std::make_unique<TForm7>(app_, *Form1, *Form4, image::ImageLoader());
     Form9 = std::make_unique<TForm9>(app_, *Form1);
+    Form10 = std::make_unique<TForm10>(app_, system_, Form1->Paths());
+    Form10->LauncherService = Launcher;
+    Form10->CloseProgram = [this] { Form1->Close(); };
+    Form1->CheckUpdateMenu.OnClick = [this] { Form10->ShowModal(); };
     if (!Trash) Trash = std::make_unique<platform::FreedesktopTrash>(system_.DataHomeDir());
     Form1->TrashService = Trash.get();
     Form1->DesktopService = Desktop;
 }
 
+void TProgram::StartUpdateCheck() {
+    if (Form10) Form10->FormCreate();
+}
+
 std::vector<TForm*> TProgram::Forms() const {
     std::vector<TForm*> forms;
     for (TForm* f : std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form4.get(), Form5.get(), Form6.get(),
-                                                  Form7.get(), Form9.get()})
+                                                  Form7.get(), Form9.get(), Form10.get()})
         if (f) forms.push_back(f);
     return forms;
 }

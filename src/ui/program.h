@@ -12,10 +12,12 @@
 #include "kit/form.h"
 #include "platform/desktop.h"
 #include "platform/foldermenu.h"
+#include "platform/launcher.h"
 #include "platform/system.h"
 #include "platform/trash.h"
 #include "ui/language.h"
 #include "ui/tform1.h"
+#include "ui/tform10.h"
 #include "ui/tform2.h"
 #include "ui/tform4.h"
 #include "ui/tform5.h"
@@ -40,6 +42,10 @@ public:
     // The windows as designed, with nothing started: what Start begins with,
     // and all that listing their texts needs.
     void CreateForms();
+    // After Start, once the player runs: the background update check, when
+    // the update window's option asks for it. Separate so that the windows
+    // can start without reaching for the network.
+    void StartUpdateCheck();
 
     // Runs once every window exists, before the settings are loaded: the
     // front end builds its widgets and fills the windows' hooks here.
@@ -68,6 +74,9 @@ public:
     // system's data folder unless one is handed in.
     platform::Desktop* Desktop = nullptr;
     std::unique_ptr<platform::Trash> Trash;
+    // Opens downloaded packages and restarts the player after an update,
+    // handed in before Start (none: a package stays where it landed).
+    platform::Launcher* Launcher = nullptr;
 
     // Declared first, so that it outlives the windows that use it.
     std::unique_ptr<audio::Engine> Audio;
@@ -80,6 +89,7 @@ public:
     std::unique_ptr<TInterfaceLanguage> Language;
     std::unique_ptr<TForm4> Form4;
     std::unique_ptr<TForm7> Form7;
+    std::unique_ptr<TForm10> Form10;
 
 private:
     TApplication& app_;

@@ -43,9 +43,12 @@ std::string TempDir::file(std::string_view name, std::string_view content) const
     return p;
 }
 
-std::vector<std::string> TempDir::entries() const {
+std::vector<std::string> TempDir::entries() const { return entriesOf(path); }
+
+std::vector<std::string> TempDir::entriesOf(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -23,6 +23,8 @@ public:
     std::string file(std::string_view name, std::string_view content = {}) const;
     // The names in the folder itself, sorted: to see that no temporary file stayed.
     std::vector<std::string> entries() const;
+    // The same for any folder (empty when it cannot be listed).
+    static std::vector<std::string> entriesOf(const std::string& folder);
 };
 
 }  // namespace testenv
