@@ -70,19 +70,15 @@ QStringList toQList(const std::vector<std::string>& texts) {
 
 // The audio types the desktop entry offers the player for.
 QStringList mimeTypes() {
-    return {"audio/mpeg",   "audio/flac",     "audio/ogg",       "audio/x-vorbis+ogg", "audio/x-opus+ogg",
-            "audio/mp4",    "audio/x-wav",    "audio/x-ms-wma",  "audio/x-wavpack",    "audio/x-musepack",
-            "audio/x-ape",  "audio/x-mod",    "audio/x-xm",      "audio/x-it",         "audio/x-s3m",
-            "audio/x-aiff", "audio/x-mpegurl"};
+    return {"audio/mpeg",  "audio/flac",     "audio/ogg",       "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4",
+            "audio/x-wav", "audio/x-ms-wma", "audio/x-wavpack", "audio/x-musepack",   "audio/x-ape",      "audio/x-mod",
+            "audio/x-xm",  "audio/x-it",     "audio/x-s3m",     "audio/x-aiff",       "audio/x-mpegurl"};
 }
 }  // namespace
 
 MprisService::MprisService(ui::TMediaControl& media, QString desktopId, std::function<void()> raise,
                            std::function<void()> quit)
-    : media_(media),
-      desktopId_(std::move(desktopId)),
-      raise_(std::move(raise)),
-      quit_(std::move(quit)),
+    : media_(media), desktopId_(std::move(desktopId)), raise_(std::move(raise)), quit_(std::move(quit)),
       bus_(QDBusConnection::sessionBus()) {
     media_.OnPropertiesChanged = [this](const std::vector<std::string>& names) { propertiesChanged(names); };
     media_.OnSeeked = [this](int64_t position) {
@@ -91,8 +87,8 @@ MprisService::MprisService(ui::TMediaControl& media, QString desktopId, std::fun
         bus_.send(signal);
     };
     media_.OnLauncherChanged = [this](const ui::TLauncherProgress& launcher) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/orvelin/launcher"), kLauncher,
-                                                         QStringLiteral("Update"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/orvelin/launcher"), kLauncher, QStringLiteral("Update"));
         signal << QStringLiteral("application://%1.desktop").arg(desktopId_)
                << QVariantMap{{QStringLiteral("progress"), launcher.Progress},
                               {QStringLiteral("progress-visible"), launcher.Visible}};
@@ -164,11 +160,11 @@ QVariant MprisService::property(const QString& interface, const QString& name) c
 }
 
 QVariantMap MprisService::properties(const QString& interface) const {
-    static const QStringList root = {"CanQuit",      "CanRaise",            "HasTrackList",      "Identity",
-                                     "DesktopEntry", "SupportedUriSchemes", "SupportedMimeTypes"};
-    static const QStringList player = {"PlaybackStatus", "Rate",        "Metadata",    "Volume",   "Position",
-                                       "MinimumRate",    "MaximumRate", "CanGoNext",   "CanGoPrevious",
-                                       "CanPlay",        "CanPause",    "CanSeek",     "CanControl"};
+    static const QStringList root = {
+        "CanQuit", "CanRaise", "HasTrackList", "Identity", "DesktopEntry", "SupportedUriSchemes", "SupportedMimeTypes"};
+    static const QStringList player = {"PlaybackStatus", "Rate",        "Metadata",  "Volume",        "Position",
+                                       "MinimumRate",    "MaximumRate", "CanGoNext", "CanGoPrevious", "CanPlay",
+                                       "CanPause",       "CanSeek",     "CanControl"};
     QVariantMap map;
     for (const QString& name : interface == kRoot ? root : interface == kPlayer ? player : QStringList())
         map.insert(name, property(interface, name));

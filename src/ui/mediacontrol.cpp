@@ -179,8 +179,8 @@ TMediaMetadata TMediaControl::currentMetadata() {
 void TMediaControl::Sync() {
     std::vector<std::string> changed;
     // A new channel is a new start, even of the same file.
-    const bool newTrack = form_.CurrentChannel != channel_ || (channel_ != 0 && form_.CurrentFile != location_ &&
-                                                               common::fileExists(form_.CurrentFile));
+    const bool newTrack = form_.CurrentChannel != channel_ ||
+                          (channel_ != 0 && form_.CurrentFile != location_ && common::fileExists(form_.CurrentFile));
     if (newTrack) {
         channel_ = form_.CurrentChannel;
         location_ = form_.CurrentFile;

@@ -4,9 +4,9 @@
 // One add operation runs at a time; drops that arrive meanwhile wait their
 // turn. An operation's steps after a search or a scan run when the worker is
 // done, posted to the UI thread; StopAdding ends all of it at shutdown.
-#include <filesystem>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 
 #include "common/files.h"
 #include "common/fileurl.h"
