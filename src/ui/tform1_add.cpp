@@ -333,18 +333,21 @@ void TForm1::FormDropFiles(const std::vector<std::string>& names, std::function<
 
 void TForm1::OpenFiles(const std::vector<std::string>& names) {
     std::vector<std::string> files;
+    std::string first;  // the first media file: a playlist among them is read, not played
     for (const std::string& name : names) {
         std::string path = name.starts_with("file:") ? common::FileUrlPath(name) : name;
         if (path.empty()) continue;
         std::error_code ec;
         std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
         if (!ec) path = absolute.string();
-        if (common::fileExists(path) && player::IsMediaFile(path)) files.push_back(path);
+        if (!common::fileExists(path)) continue;
+        if (player::IsMediaFile(path) && first.empty()) first = path;
+        if (player::IsMediaFile(path) || player::IsPlaylistFile(path)) files.push_back(path);
     }
     if (files.empty()) return;
-    FormDropFiles(files, [this, first = files.front()] {
+    FormDropFiles(files, [this, first] {
         // The last row of the first file: it may have been in the playlist before.
-        for (int row = StringGrid1.RowCount() - 1; row >= 0; --row) {
+        for (int row = StringGrid1.RowCount() - 1; row >= 0 && !first.empty(); --row) {
             if (StringGrid1.Cell(player::colLocation, row) != first) continue;
             StringGrid1.SetRow(row);
             PlayMusicSG();
