@@ -363,7 +363,8 @@ public:
     void FormDropFiles(const std::vector<std::string>& names, std::function<void()> added = {});
     // Files from outside (the command line, a file manager's "Open with", the
     // media controls): paths or file:// URLs. The media files among them join
-    // the current playlist and the first plays.
+    // the current playlist and the first plays; a playlist file is read as a
+    // dropped one is.
     void OpenFiles(const std::vector<std::string>& names);
     // Statistics, renumbering, the tag scan, total time, random order, backup copy.
     void PostProcessing(std::function<void()> done = {});
