@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include "qt/appicon.h"
 #include "ui/tform1.h"
 
 namespace orvelin::qt {
@@ -132,17 +133,6 @@ QIcon trayIcon(int index) {
     return QIcon(pm);
 }
 
-QIcon appIcon() {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x2D, 0x6C, 0xDF));
-    p.drawEllipse(QRectF(2, 2, 60, 60));
-    p.setBrush(Qt::white);
-    p.drawPolygon(QPolygonF(QList<QPointF>{{24, 16}, {48, 32}, {24, 48}}));
-    return QIcon(pm);
-}
+QIcon appIcon() { return QIcon(QPixmap::fromImage(appIconImage(64))); }
 
 }  // namespace orvelin::qt

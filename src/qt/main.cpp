@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFontDatabase>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +17,12 @@
 #include "platform/linux/linuxlauncher.h"
 #include "platform/linux/linuxsystem.h"
 #include "qt/icons.h"
+#include "qt/mpris.h"
 #include "qt/qtext.h"
 #include "qt/services.h"
 #include "qt/signals.h"
 #include "qt/windowbuilder.h"
+#include "ui/mediacontrol.h"
 #include "ui/program.h"
 #include "ui/translation.h"
 
@@ -106,6 +109,13 @@ int runPlayer(int& argc, char** argv, const std::vector<std::string>& args, cons
     }
 
     orvelin::qt::closeOnTerminationSignals(&qapp, [&form1] { form1.Close(); });
+    // The desktop's media controls and media keys; without a session bus the
+    // player simply has none.
+    ui::TMediaControl media(
+        form1, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString() + "/orvelin");
+    orvelin::qt::MprisService mpris(
+        media, QStringLiteral(ORVELIN_DESKTOP_ID), [&form1] { form1.Show(); }, [&form1] { form1.Close(); });
+    mpris.start();
     bool grabFailed = false;
     if (grabTo) {
         new AfterFirstPaint(shownWidget, [&] {

@@ -361,7 +361,13 @@ public:
     // Appends a folder's matching files to the grid, then runs done.
     void SearchFilesAndAddToStringGrid(const std::string& folder, const std::vector<std::string>& masks,
                                        bool subfolders, std::function<void()> done);
-    void FormDropFiles(const std::vector<std::string>& names);
+    // added runs once the rows are in the grid, before their tag scan.
+    void FormDropFiles(const std::vector<std::string>& names, std::function<void()> added = {});
+    // Files from outside (the command line, a file manager's "Open with", the
+    // media controls): paths or file:// URLs. The media files among them join
+    // the current playlist and the first plays; a playlist file is read as a
+    // dropped one is.
+    void OpenFiles(const std::vector<std::string>& names);
     // Statistics, renumbering, the tag scan, total time, random order, backup copy.
     void PostProcessing(std::function<void()> done = {});
     // The tag and length scan of every row, then done.

@@ -6,8 +6,10 @@
 // done, posted to the UI thread; StopAdding ends all of it at shutdown.
 #include <cmath>
 #include <deque>
+#include <filesystem>
 
 #include "common/files.h"
+#include "common/fileurl.h"
 #include "player/addmedia.h"
 #include "player/foldersearch.h"
 #include "player/m3u.h"
@@ -253,16 +255,18 @@ struct TDrop {
     bool imported = false;      // only the first playlist of a drop is read
     bool chooserFresh = false;  // the chooser was listed once for this drop
     std::function<void()> finish;
+    std::function<void()> added;  // once the rows are in the grid, before their tag scan
 };
 }  // namespace
 
-void TForm1::FormDropFiles(const std::vector<std::string>& names) {
+void TForm1::FormDropFiles(const std::vector<std::string>& names, std::function<void()> added) {
     if (names.empty()) return;
     EndSearchFilter();
-    adding_->waiting.push_back([this, names](TAdding::Done finish) {
+    adding_->waiting.push_back([this, names, added = std::move(added)](TAdding::Done finish) {
         auto drop = std::make_shared<TDrop>();
         drop->names = names;
         drop->finish = std::move(finish);
+        drop->added = added;
         // Walks the names in order; a folder's search resumes the walk when done.
         auto walk = std::make_shared<std::function<void()>>();
         *walk = [this, drop, weakWalk = std::weak_ptr<std::function<void()>>(walk)] {
@@ -307,6 +311,7 @@ void TForm1::FormDropFiles(const std::vector<std::string>& names) {
             }
             StringGrid1.EndUpdate();
             DeleteEmptyRow();
+            if (drop->added) drop->added();
             bool scan = StringGrid1.RowCount() > 0;
             if (scan) {
                 postGuarded(Application().dispatcher(), adding_->alive, &adding_->generation, adding_->generation,
@@ -324,6 +329,31 @@ void TForm1::FormDropFiles(const std::vector<std::string>& names) {
         (*walk)();
     });
     runNextOperation();
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& names) {
+    std::vector<std::string> files;
+    std::string first;  // the first media file: a playlist among them is read, not played
+    for (const std::string& name : names) {
+        std::string path = name.starts_with("file:") ? common::FileUrlPath(name) : name;
+        if (path.empty()) continue;
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+        if (!ec) path = absolute.string();
+        if (!common::fileExists(path)) continue;
+        if (player::IsMediaFile(path) && first.empty()) first = path;
+        if (player::IsMediaFile(path) || player::IsPlaylistFile(path)) files.push_back(path);
+    }
+    if (files.empty()) return;
+    FormDropFiles(files, [this, first] {
+        // The last row of the first file: it may have been in the playlist before.
+        for (int row = StringGrid1.RowCount() - 1; row >= 0 && !first.empty(); --row) {
+            if (StringGrid1.Cell(player::colLocation, row) != first) continue;
+            StringGrid1.SetRow(row);
+            PlayMusicSG();
+            return;
+        }
+    });
 }
 
 bool TForm1::importDroppedPlaylist(const std::string& name, const std::string& file) {

@@ -177,8 +177,13 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::runCommandLine() {
-    // The folder is the first argument that is not a switch; the first of
+    // Files (a file manager's "Open with" passes paths or file:// URLs) play;
+    // a folder is the first argument that is not a switch, and the first of
     // "/Open" and "/Add" says what to do with it.
+    std::vector<std::string> files;
+    for (const std::string& arg : ParamStr)
+        if (!arg.starts_with("--") && (arg.starts_with("file:") || common::fileExists(arg))) files.push_back(arg);
+    OpenFiles(files);
     enum { none, open, add } action = none;
     std::string folder;
     for (const std::string& arg : ParamStr) {
