@@ -16,6 +16,8 @@ public:
     // Puts files on the clipboard so that a file manager pastes the files
     // themselves (a copy, not a cut). False when the clipboard refused them.
     virtual bool CopyFilesToClipboard(const std::vector<std::string>& paths) = 0;
+    // Puts plain text on the clipboard. False when the clipboard refused it.
+    virtual bool CopyTextToClipboard(const std::string&) { return false; }
 };
 
 }  // namespace platform

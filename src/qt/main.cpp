@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFontDatabase>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,13 @@
 #include "kit/fakes.h"
 #include "platform/buildinfo.h"
 #include "platform/linux/linuxsystem.h"
+#include "platform/linux/pulsevolume.h"
+#include "qt/desktopservices.h"
 #include "qt/icons.h"
 #include "qt/qtext.h"
 #include "qt/services.h"
 #include "qt/signals.h"
+#include "qt/themes.h"
 #include "qt/windowbuilder.h"
 #include "ui/program.h"
 #include "ui/translation.h"
@@ -115,6 +119,13 @@ int main(int argc, char** argv) {
     orvelin::qt::QtDesktop desktop;
     ui::TProgram program(application, system, instance, args);
     program.Desktop = &desktop;
+    orvelin::qt::PortalAppearance appearance;
+    orvelin::qt::DesktopNotifier notifier(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                          QStringLiteral("/notification-cover.png"));
+    program.Appearance = &appearance;
+    program.Notifier = &notifier;
+    program.SystemVolume = std::make_unique<platform::PulseSystemVolume>();
+    orvelin::qt::bindStyle(application);
     // After the program: the widgets go first, while the models they watch exist.
     std::vector<std::unique_ptr<orvelin::qt::WindowBuilder>> builders;
     auto buildWindow = [&](ui::TForm& form) -> orvelin::qt::WindowBuilder& {

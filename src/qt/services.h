@@ -38,6 +38,7 @@ public:
     explicit QtDesktop(QDBusConnection bus = QDBusConnection::sessionBus()) : bus_(std::move(bus)) {}
     bool ShowInFileManager(const std::string& path) override;
     bool CopyFilesToClipboard(const std::vector<std::string>& paths) override;
+    bool CopyTextToClipboard(const std::string& text) override;
 
 private:
     QDBusConnection bus_;
@@ -56,6 +57,9 @@ public:
     void BringToFront(ui::TForm& form) override;
     void Quit() override;
     ui::TRect WorkArea() override;
+    ui::TRect ScreenRect() override;
+    // Wayland gives windows no say over where they appear.
+    bool WindowsPlaceThemselves() override;
 
 private:
     WindowBuilder* builderOf(ui::TForm& form);

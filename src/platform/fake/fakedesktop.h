@@ -21,6 +21,11 @@ public:
         clipboard.push_back(paths);
         return true;
     }
+    std::vector<std::string> clipboardTexts;
+    bool CopyTextToClipboard(const std::string& text) override {
+        clipboardTexts.push_back(text);
+        return true;
+    }
 };
 
 // A trash that takes nothing: the file stays, with the reason given.
