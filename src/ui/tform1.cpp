@@ -270,8 +270,8 @@ void TForm1::buildMenus() {
 
 void TForm1::Label_ScrollTextClick() {
     if (!DesktopService || CurrentFile.empty()) return;
-    // A stream's "file" is its title, which may hold dots and slashes of its own.
-    bool stream = ChannelType == ctStream || isStream(playingLocation_);
+    // A radio stream's "file" is its title, which may hold dots and slashes of its own.
+    bool stream = isStream(playingLocation_);
     DesktopService->CopyTextToClipboard(stream ? CurrentFile : player::ExtractOnlyFileName(CurrentFile));
 }
 
