@@ -52,9 +52,9 @@ TForm3::TForm3(TApplication& app, TForm1& form1) : TForm(app, "Form3"), form1_(f
     OnMouseEnter = [this] { FormMouseEnter(); };
     OnMouseLeave = [this] { FormMouseLeave(); };
     Timer1.OnTimer = [this] { Close(); };
-    Timer2.OnTimer = [this] {
-        if (Visible()) CopyLabels();
-    };
+    Timer2.OnTimer = [this] { CopyLabels(); };
+    // A hidden window has nothing to refresh: an idle player does not wake for it.
+    Visible.observe([this](const bool& shown) { Timer2.Enabled.set(shown); });
     form1.Hooks.NotificationPicture = [this](const TBitmapPtr& cover) {
         ImageTAGTray.Picture.set(cover);
         // The cover is decoded after the sound starts: the bubble is sent again with it.

@@ -40,7 +40,7 @@ public:
     TImage ImageTAGTray{&PanelPicture, "ImageTAGTray"};
 
     TTimer Timer1{this, "Timer1", 7000, false};  // closes the window
-    TTimer Timer2{this, "Timer2", 100, true};    // keeps the labels current
+    TTimer Timer2{this, "Timer2", 100, false};   // keeps the labels current while shown
 
     void FormShow();
     void FormClose();

@@ -46,12 +46,13 @@ TEST_F(Shown, TheThemesChangeTheApplicationsColours) {
     f->Close();
 }
 
-TEST_F(Shown, TheTrayIconIsShownWithItsMenu) {
+TEST_F(Shown, TheTrayIconIsShownWithItsMenuAndTheTitleAsItsHint) {
     env.dir.file("config/Orvelin Project/Orvelin/Config/Option.ini", "[Option]\r\nTrayIcon=1\r\n");
     start();
     auto* tray = builder->window()->findChild<QSystemTrayIcon*>("TrayIcon1");
     ASSERT_NE(tray, nullptr);
     EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->toolTip().toStdString(), f->Caption());
     ASSERT_NE(tray->contextMenu(), nullptr);
     QList<QAction*> items = tray->contextMenu()->actions();
     ASSERT_EQ(items.size(), 13);

@@ -201,6 +201,7 @@ TEST_F(Notification, EachStartShowsItInTheScreensCornerWithTheMainWindowsTexts) 
     n->Timer1.fire();
     EXPECT_FALSE(n->Visible());
     EXPECT_FALSE(n->Timer1.Enabled());
+    EXPECT_FALSE(n->Timer2.Enabled());
     EXPECT_EQ(n->LabelArtistTray.Caption(), "");
 }
 

@@ -71,8 +71,8 @@ struct PulseSystemVolume::State {
         if (eol > 0 || !info || s->writesInFlight > 0) return;
         s->map = info->channel_map;
         s->muted = info->mute != 0;
+        // Told even when unchanged: the answer after our own write says it landed.
         double v = static_cast<double>(pa_cvolume_max(&info->volume)) / PA_VOLUME_NORM;
-        if (s->volume && std::fabs(*s->volume - v) < 1e-6) return;
         s->volume = v;
         s->report(v);
     }
@@ -103,8 +103,9 @@ void PulseSystemVolume::Start() {
     pa_proplist_free(props);
     if (!s_->context) return;
     pa_context_set_state_callback(s_->context, &State::onState, s_.get());
-    // Starting a server is not the volume bar's business.
-    if (pa_context_connect(s_->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    // Starting a server is not the volume bar's business; one that starts later is found.
+    auto flags = static_cast<pa_context_flags_t>(PA_CONTEXT_NOAUTOSPAWN | PA_CONTEXT_NOFAIL);
+    if (pa_context_connect(s_->context, nullptr, flags, nullptr) < 0) return;
     pa_threaded_mainloop_start(s_->loop);
 }
 
