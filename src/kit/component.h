@@ -121,6 +121,8 @@ public:
     Event<TMouseButton, TShiftState, int, int> OnMouseDown;
     Event<TMouseButton, TShiftState, int, int> OnMouseUp;
     Event<TShiftState, int, int> OnMouseMove;
+    // The pointer comes over the control, or leaves it.
+    Event<> OnMouseEnter, OnMouseLeave;
     Event<> OnClick;
     Event<> OnDblClick;
 

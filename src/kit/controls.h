@@ -49,6 +49,7 @@ public:
     Property<TAlignment> Alignment{TAlignment::taLeftJustify};
     // Long captions are shortened with an ellipsis in the middle.
     Property<bool> EllipsisInMiddle{false};
+    Property<bool> WordWrap{false};
 };
 
 class TButton : public TWinControl {

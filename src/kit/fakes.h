@@ -71,6 +71,8 @@ public:
     std::vector<std::string> broughtToFront;
     int quits = 0;
     TRect workArea;
+    TRect screen;
+    bool windowsPlaceThemselves = true;  // false: a Wayland session
 
     int ShowModal(TForm& form) override {
         modalForms.push_back(form.Name());
@@ -79,6 +81,8 @@ public:
     void BringToFront(TForm& form) override { broughtToFront.push_back(form.Name()); }
     void Quit() override { ++quits; }
     TRect WorkArea() override { return workArea; }
+    TRect ScreenRect() override { return screen; }
+    bool WindowsPlaceThemselves() override { return windowsPlaceThemselves; }
 };
 
 // Everything a window model needs, wired with the doubles.

@@ -27,7 +27,8 @@ enum TModalResult : int {
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 // bsSingle: the user cannot resize the window.
-enum class TFormBorderStyle { bsSizeable, bsSingle };
+// bsSizeToolWin: a sizeable tool window, kept out of the task bar.
+enum class TFormBorderStyle { bsSizeable, bsSingle, bsSizeToolWin };
 // Where a window appears when shown: where it was, or centred on the desktop.
 enum class TPosition { poDesigned, poDesktopCenter };
 
@@ -49,6 +50,10 @@ public:
     // The part of the desktop that windows may take (docks and panels left
     // out); empty when the front end cannot tell.
     virtual TRect WorkArea() { return {}; }
+    // The whole screen the windows show on; empty when the front end cannot tell.
+    virtual TRect ScreenRect() { return {}; }
+    // False where windows cannot place themselves (a Wayland session).
+    virtual bool WindowsPlaceThemselves() { return true; }
 };
 
 // The services every window uses, handed to each form at construction.
@@ -70,6 +75,9 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     Property<std::string> Title;
+    // The look of every window: "Light", "Dark", "Sky" or "Luna"; the front
+    // end keeps its own look for a name it does not know.
+    Property<std::string> StyleName{"Light"};
 
 private:
     Dispatcher& dispatcher_;
@@ -106,6 +114,8 @@ public:
     Property<TFormStyle> FormStyle{TFormStyle::fsNormal};
     Property<TFormBorderStyle> BorderStyle{TFormBorderStyle::bsSizeable};
     Property<TPosition> Position{TPosition::poDesigned};
+    // 255 opaque, less lets the desktop show through.
+    Property<int> AlphaBlendValue{255};
     int ModalResult = mrNone;
 
     void Show();

@@ -24,6 +24,8 @@ public:
     virtual bool CopyPictureToClipboard(const std::string&) { return false; }
     // The clipboard's picture as PNG bytes; nothing when it holds none.
     virtual std::optional<std::string> ClipboardPicture() { return std::nullopt; }
+    // Puts plain text on the clipboard. False when the clipboard refused it.
+    virtual bool CopyTextToClipboard(const std::string&) { return false; }
 };
 
 }  // namespace platform

@@ -110,6 +110,16 @@ void FormWidget::changeEvent(QEvent* e) {
     }
 }
 
+void FormWidget::enterEvent(QEnterEvent* e) {
+    QWidget::enterEvent(e);
+    form_.OnMouseEnter();
+}
+
+void FormWidget::leaveEvent(QEvent* e) {
+    QWidget::leaveEvent(e);
+    form_.OnMouseLeave();
+}
+
 void FormWidget::dragEnterEvent(QDragEnterEvent* e) {
     if (form_.AcceptFiles() && e->mimeData()->hasUrls()) e->acceptProposedAction();
 }

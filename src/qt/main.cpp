@@ -16,11 +16,14 @@
 #include "platform/buildinfo.h"
 #include "platform/linux/linuxlauncher.h"
 #include "platform/linux/linuxsystem.h"
+#include "platform/linux/pulsevolume.h"
+#include "qt/desktopservices.h"
 #include "qt/icons.h"
 #include "qt/mpris.h"
 #include "qt/qtext.h"
 #include "qt/services.h"
 #include "qt/signals.h"
+#include "qt/themes.h"
 #include "qt/windowbuilder.h"
 #include "ui/mediacontrol.h"
 #include "ui/program.h"
@@ -78,6 +81,13 @@ int runPlayer(int& argc, char** argv, const std::vector<std::string>& args, cons
     orvelin::qt::QtDesktop desktop;
     ui::TProgram program(application, system, instance, args);
     program.Desktop = &desktop;
+    orvelin::qt::PortalAppearance appearance;
+    orvelin::qt::DesktopNotifier notifier(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                          QStringLiteral("/notification-cover.png"));
+    program.Appearance = &appearance;
+    program.Notifier = &notifier;
+    program.SystemVolume = std::make_unique<platform::PulseSystemVolume>();
+    orvelin::qt::bindStyle(application);
     program.Launcher = &launcher;
     // After the program: the widgets go first, while the models they watch exist.
     std::vector<std::unique_ptr<orvelin::qt::WindowBuilder>> builders;

@@ -112,6 +112,7 @@ void WindowBuilder::bindPopups() {
         } else if (comp->Kind() == TControlKind::TrayIcon) {
             auto& m = *static_cast<TTrayIcon*>(comp);
             auto* tray = new QSystemTrayIcon(trayIcon(m.IconIndex()), window_);
+            tray->setObjectName(toQ(m.Name()));
             m.SystemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
             if (m.PopupMenu) {
                 auto* menu = new QMenu(window_);
@@ -120,8 +121,12 @@ void WindowBuilder::bindPopups() {
             }
             watch(m.Hint, tray, [tray](const std::string& s) { tray->setToolTip(toQ(s)); });
             watch(m.IconIndex, tray, [tray](const int& i) { tray->setIcon(trayIcon(i)); });
-            watch(m.Visible, tray, [tray](const bool& on) {
-                if (QSystemTrayIcon::isSystemTrayAvailable()) tray->setVisible(on);
+            // Shown even while no panel hosts icons: Qt puts it there once one
+            // appears (a panel that starts after the player, say). Minimising
+            // into it asks again whether one is there.
+            watch(m.Visible, tray, [tray, &m](const bool& on) {
+                m.SystemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+                tray->setVisible(on);
             });
             QObject::connect(tray, &QSystemTrayIcon::activated, tray, [&m](QSystemTrayIcon::ActivationReason r) {
                 if (r == QSystemTrayIcon::DoubleClick) m.OnDblClick();

@@ -160,6 +160,13 @@ bool QtDesktop::ShowInFileManager(const std::string& path) {
     return true;
 }
 
+bool QtDesktop::CopyTextToClipboard(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->setText(toQ(text));
+    return true;
+}
+
 bool QtDesktop::CopyFilesToClipboard(const std::vector<std::string>& paths) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard || paths.empty()) return false;
@@ -251,5 +258,14 @@ ui::TRect QtFormHost::WorkArea() {
     QRect r = screen->availableGeometry();
     return {r.x(), r.y(), r.width(), r.height()};
 }
+
+ui::TRect QtFormHost::ScreenRect() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    QRect r = screen->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+bool QtFormHost::WindowsPlaceThemselves() { return !QGuiApplication::platformName().startsWith(u"wayland"); }
 
 }  // namespace orvelin::qt

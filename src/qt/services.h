@@ -41,6 +41,7 @@ public:
     bool OpenURL(const std::string& url) override;
     bool CopyPictureToClipboard(const std::string& bytes) override;
     std::optional<std::string> ClipboardPicture() override;
+    bool CopyTextToClipboard(const std::string& text) override;
 
 private:
     QDBusConnection bus_;
@@ -59,6 +60,9 @@ public:
     void BringToFront(ui::TForm& form) override;
     void Quit() override;
     ui::TRect WorkArea() override;
+    ui::TRect ScreenRect() override;
+    // Wayland gives windows no say over where they appear.
+    bool WindowsPlaceThemselves() override;
 
 private:
     WindowBuilder* builderOf(ui::TForm& form);

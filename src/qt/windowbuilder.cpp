@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "qt/alignlayout.h"
 #include "qt/eventfilters.h"
@@ -101,6 +102,8 @@ void WindowBuilder::bindWindow(QWidget* w) {
     watch(form_.Left, w, place);
     watch(form_.Top, w, place);
     watch(form_.AcceptFiles, w, [w](const bool& on) { w->setAcceptDrops(on); });
+    watch(form_.AlphaBlendValue, w, [w](const int& v) { w->setWindowOpacity(std::clamp(v, 0, 255) / 255.0); });
+    if (form_.BorderStyle() == TFormBorderStyle::bsSizeToolWin) w->setWindowFlag(Qt::Tool, true);
     watch(form_.FormStyle, w, [w](const TFormStyle& style) {
         // Changing a flag hides a shown window; it comes back at once.
         bool shown = w->isVisible();

@@ -43,6 +43,25 @@ TProgram::TStartResult TProgram::Start() {
     };
     Form1->Hooks.RandomTrack = [this] { return Form2->RandomTrack.Checked(); };
     Form1->Hooks.LanguageChanged = [this] { Form2->LanguageChanged(); };
+    Form1->Hooks.ShowNotification = [this] { Form3->Popup(); };
+    Form1->Hooks.CloseNotification = [this] {
+        if (Form3->Visible()) Form3->Close();
+    };
+    Form1->Hooks.CloseOtherWindows = [this] {
+        for (TForm* f : Forms())
+            if (f != Form1.get() && f->Visible()) f->Close();
+    };
+    Form1->AppearanceService = Appearance;
+    Form3->Notifier = Notifier;
+    if (Appearance) {
+        Form2->DesktopPrefersDark = [this] {
+            return Appearance->ColorScheme() == platform::TColorScheme::csPreferDark;
+        };
+        // The tray icon's colour follows the desktop at once; the windows'
+        // look waits until the system theme is chosen again.
+        Appearance->OnChanged = [this](platform::TColorScheme) { Form2->CheckBoxColorTrayIconClick(); };
+    }
+    Form1->BindSystemVolume(SystemVolume.get());
     if (!Form2->FormCreate(AudioDevice)) return TStartResult::AudioFailed;
     if (OnFormsCreated) OnFormsCreated(*this);
 
@@ -68,6 +87,7 @@ void TProgram::CreateForms() {
     if (!FolderMenu)
         FolderMenu = std::make_unique<platform::XdgFolderMenu>(system_.DataHomeDir(), system_.ExecutablePath());
     Form2->FolderMenuService = FolderMenu.get();
+    Form3 = std::make_unique<TForm3>(app_, *Form1);
     Form4 = std::make_unique<TForm4>(app_, image::ImageLoader());
     Form5 = std::make_unique<TForm5>(app_, *Form1);
     Form6 = std::make_unique<TForm6>(app_, *Form1);
@@ -88,8 +108,8 @@ void TProgram::StartUpdateCheck() {
 
 std::vector<TForm*> TProgram::Forms() const {
     std::vector<TForm*> forms;
-    for (TForm* f : std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form4.get(), Form5.get(), Form6.get(),
-                                                  Form7.get(), Form9.get(), Form10.get()})
+    for (TForm* f : std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form3.get(), Form4.get(), Form5.get(),
+                                                  Form6.get(), Form7.get(), Form9.get(), Form10.get()})
         if (f) forms.push_back(f);
     return forms;
 }

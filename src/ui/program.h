@@ -19,6 +19,7 @@
 #include "ui/tform1.h"
 #include "ui/tform10.h"
 #include "ui/tform2.h"
+#include "ui/tform3.h"
 #include "ui/tform4.h"
 #include "ui/tform5.h"
 #include "ui/tform6.h"
@@ -77,11 +78,19 @@ public:
     // Opens downloaded packages and restarts the player after an update,
     // handed in before Start (none: a package stays where it landed).
     platform::Launcher* Launcher = nullptr;
+    // The output device behind the system volume bar, handed in before Start
+    // (none: the bar is disabled).
+    std::unique_ptr<platform::SystemVolume> SystemVolume;
+    // The desktop's light or dark preference (none: light), and its bubbles
+    // for sessions where the notification window cannot place itself.
+    platform::Appearance* Appearance = nullptr;
+    TDesktopNotifier* Notifier = nullptr;
 
     // Declared first, so that it outlives the windows that use it.
     std::unique_ptr<audio::Engine> Audio;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
+    std::unique_ptr<TForm3> Form3;
     std::unique_ptr<TForm5> Form5;
     std::unique_ptr<TForm6> Form6;
     std::unique_ptr<TForm9> Form9;

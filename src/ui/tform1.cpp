@@ -5,6 +5,7 @@
 #include "image/imageloader.h"
 #include "image/pictures.h"
 #include "image/pictureworker.h"
+#include "player/m3u.h"
 #include "player/playlistgrid.h"
 #include "tags/facade/tagslibrary.h"
 #include "ui/tform2.h"
@@ -48,6 +49,13 @@ TForm1::TForm1(TApplication& app, platform::System& system, std::unique_ptr<audi
     OptionButton.OnClick = [this] { OptionMenuClick(); };
     OptionTryMenu.OnClick = [this] {
         if (Form2) Form2->Show();
+    };
+    Label_ScrollText.OnClick = [this] { Label_ScrollTextClick(); };
+    AboutMenu.OnClick = [this] {
+        if (Hooks.ShowAbout) Hooks.ShowAbout();
+    };
+    CheckUpdateMenu.OnClick = [this] {
+        if (Hooks.ShowUpdate) Hooks.ShowUpdate();
     };
     bindTransport();
     bindSpectrum();
@@ -211,6 +219,9 @@ void TForm1::buildMenus() {
     ThemeAuto.Checked.set(true);
     for (TMenuItem* item : {&ThemeMenu, &LanguageMenu, &OptionMenu, &FileInfoMenu, &CheckUpdateMenu, &AboutMenu})
         PopupMenu_General.Add(item);
+    // Their windows come with later work, which enables them.
+    AboutMenu.Enabled.set(false);
+    CheckUpdateMenu.Enabled.set(false);
 
     Version.Enabled.set(false);
     for (TMenuItem* item : {&Version, &N1, &ShowMainWindowTryMenu, &N2, &PlayTryMenu, &PauseTryMenu, &StopTryMenu,
@@ -255,6 +266,13 @@ void TForm1::buildMenus() {
         item->Visible.set(false);
         PopupMenuLanguage.Add(item);
     }
+}
+
+void TForm1::Label_ScrollTextClick() {
+    if (!DesktopService || CurrentFile.empty()) return;
+    // A radio stream's "file" is its title, which may hold dots and slashes of its own.
+    bool stream = isStream(playingLocation_);
+    DesktopService->CopyTextToClipboard(stream ? CurrentFile : player::ExtractOnlyFileName(CurrentFile));
 }
 
 void TForm1::OptionMenuClick() {

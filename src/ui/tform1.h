@@ -16,8 +16,10 @@
 #include "kit/form.h"
 #include "kit/grid.h"
 #include "kit/menu.h"
+#include "platform/appearance.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
+#include "platform/systemvolume.h"
 #include "platform/trash.h"
 #include "platform/urlprobe.h"
 #include "spectrum/spectrum.h"
@@ -296,6 +298,12 @@ public:
         // After the user chose another interface language: the folder menu's
         // texts follow it.
         std::function<void()> LanguageChanged;
+        // A theme change closes the other windows, so that none keeps a
+        // mixture of two looks.
+        std::function<void()> CloseOtherWindows;
+        // The about and update windows, modal; their items stay disabled
+        // while these are empty.
+        std::function<void()> ShowAbout, ShowUpdate;
     } Hooks;
 
     // The settings window, once it exists: playback reads its options.
@@ -304,6 +312,8 @@ public:
     // commands that need them do nothing, or tell that the file stays).
     platform::Desktop* DesktopService = nullptr;
     platform::Trash* TrashService = nullptr;
+    // The desktop's light or dark preference, for the system theme (none: light).
+    platform::Appearance* AppearanceService = nullptr;
     TTaskbarModel Taskbar1;
 
     // Playback state (tform1_transport*.cpp).
@@ -513,6 +523,21 @@ public:
     void SetSpectrumColors(bool dark);
     // The theme items: the clicked one is ticked and sets the spectrum's colours.
     void ThemeMenuClick(TMenuItem& item);
+    // The look named by the theme items; the system one asks the desktop.
+    void ApplyTheme();
+    // The main menu at the button's lower right corner; a second click closes it.
+    void SpeedButton_GeneralMenuClick();
+    // The playing file's name (a stream's title) on the clipboard as text.
+    void Label_ScrollTextClick();
+
+    // The system volume bar (tform1_volume.cpp) follows the output device and
+    // sets it; without a device (none handed in, no sound server) it is
+    // disabled and stays where it is.
+    void BindSystemVolume(platform::SystemVolume* device);
+    void barVolumeSysChange();
+    // The device's volume (0..1, none: gone), on the UI thread.
+    void SystemVolumeNotify(std::optional<double> volume);
+
     // Null until the first frame is drawn.
     const spectrum::TSpectrum* Spectrum() const { return spectrum_.get(); }
 
@@ -573,12 +598,15 @@ private:
     bool spectrumDark_ = false;
     bool spectrumStale_ = true;  // the picture does not yet show the current colours
 
+    platform::SystemVolume* systemVolume_ = nullptr;
+    bool volumeUpdating_ = false;  // the bar follows the device: the move is not written back
+
     // Editing (tform1_commands.cpp).
     void bindCommands();
     // A playlist edit may start: nothing is being added, and no filter hides rows.
     bool readyToEdit();
     bool confirm(const TMenuItem& question, const std::string& detail = {});
-    void toolButtonClick(size_t index, TSpeedButton& button, TPopupMenu& menu);
+    void toolButtonClick(size_t index, TSpeedButton& button, TPopupMenu& menu, bool below = false);
     // The play history, the random order and the playing row follow their
     // entries through a map of old rows to new ones (-1: gone).
     void remapRows(const std::vector<int>& map);

@@ -81,6 +81,7 @@ void TForm1::bindCommands() {
         };
     }
 
+    SpeedButton_GeneralMenu.OnClick = [this] { SpeedButton_GeneralMenuClick(); };
     SpeedButtonControlPL.OnClick = [this] { toolButtonClick(1, SpeedButtonControlPL, PopupMenuPL); };
     SpeedButtonAddToPL.OnClick = [this] { toolButtonClick(2, SpeedButtonAddToPL, PopupMenuAdd); };
     SpeedButtonDelFromPL.OnClick = [this] { toolButtonClick(3, SpeedButtonDelFromPL, PopupMenuDelete); };
@@ -93,7 +94,7 @@ void TForm1::bindCommands() {
 
 // --- The tool buttons under the grid -----------------------------------------
 
-void TForm1::toolButtonClick(size_t index, TSpeedButton& button, TPopupMenu& menu) {
+void TForm1::toolButtonClick(size_t index, TSpeedButton& button, TPopupMenu& menu, bool below) {
     // A second click on the button of an open menu closes it (the click that
     // closes a menu reaches the button too) instead of opening it again.
     if (menuOpen_[index]) {
@@ -101,15 +102,18 @@ void TForm1::toolButtonClick(size_t index, TSpeedButton& button, TPopupMenu& men
         return;
     }
     menuOpen_.fill(true);
-    menu.PopupAbove(button);
+    if (below) menu.PopupBelow(button);
+    else menu.PopupAbove(button);
 }
 
 void TForm1::ReleaseToolButtons() {
     menuOpen_.fill(false);
-    for (TSpeedButton* b :
-         {&SpeedButtonControlPL, &SpeedButtonAddToPL, &SpeedButtonDelFromPL, &SpeedButtonSortPL, &SpeedButtonOther})
+    for (TSpeedButton* b : {&SpeedButton_GeneralMenu, &SpeedButtonControlPL, &SpeedButtonAddToPL, &SpeedButtonDelFromPL,
+                            &SpeedButtonSortPL, &SpeedButtonOther})
         b->Down.set(false);
 }
+
+void TForm1::SpeedButton_GeneralMenuClick() { toolButtonClick(0, SpeedButton_GeneralMenu, PopupMenu_General, true); }
 
 // --- Shared steps ---------------------------------------------------------------
 

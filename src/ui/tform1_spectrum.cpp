@@ -39,10 +39,24 @@ void TForm1::SetSpectrumColors(bool dark) {
 }
 
 void TForm1::ThemeMenuClick(TMenuItem& item) {
+    ReleaseToolButtons();
+    if (Hooks.CloseOtherWindows) Hooks.CloseOtherWindows();
     for (TMenuItem* theme : {&ThemeAuto, &ThemeLight, &ThemeDark, &ThemeSky, &ThemeLuna})
         theme->Checked.set(theme == &item);
-    // The system's own theme is not known here yet: it counts as light.
-    SetSpectrumColors(&item == &ThemeDark);
+    ApplyTheme();
+}
+
+void TForm1::ApplyTheme() {
+    bool dark = ThemeDark.Checked();
+    std::string style = dark ? "Dark" : ThemeSky.Checked() ? "Sky" : ThemeLuna.Checked() ? "Luna" : "Light";
+    if (ThemeAuto.Checked()) {
+        // Asked each time the item is chosen (and at start): a later change
+        // of the desktop's preference waits for the next choice.
+        dark = AppearanceService && AppearanceService->ColorScheme() == platform::TColorScheme::csPreferDark;
+        style = dark ? "Dark" : "Light";
+    }
+    Application().StyleName.set(style);
+    SetSpectrumColors(dark);
 }
 
 void TForm1::drawSpectrum(const spectrum::TFFTData& data, bool pauseStop) {

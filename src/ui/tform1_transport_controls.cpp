@@ -36,13 +36,7 @@ void TForm1::bindTransport() {
     Timer_Radio.OnTimer = [this] { Timer_RadioTimer(); };
     barSeek.OnChange = [this] { barSeekChange(); };
     barVolume.OnChange = [this] { barVolumeChange(); };
-    barVolumeSys.OnChange = [this] {
-        // The device's own volume follows with the system volume service.
-        if (!barVolumeSys.Visible()) return;
-        barVolumeSys.Hint.set(std::to_string(barVolumeSys.Position()) + "%");
-        SoundMuted = barVolumeSys.Position() == 0;
-        SoundButton.ImageIndex.set(SoundMuted ? biSoundOff : biSound);
-    };
+    barVolumeSys.OnChange = [this] { barVolumeSysChange(); };
     balanceBar.OnChange = [this] { balanceBarChange(); };
     for (TTrackBar* bar : {&barSeek, &barVolume, &barVolumeSys, &balanceBar}) {
         bar->OnMouseDown = [this, bar](TMouseButton b, TShiftState, int x, int) { trackBarMouseDown(*bar, b, x); };
@@ -179,6 +173,8 @@ void TForm1::StatusBarTimeClick() {
 void TForm1::trackBarMouseDown(TTrackBar& bar, TMouseButton button, int x) {
     if (button == TMouseButton::mbRight) {
         if (&bar == &balanceBar) balanceBar.Position.set(0);
+        if (&bar == &barVolumeSys && systemVolume_)
+            if (std::optional<bool> muted = systemVolume_->Muted()) systemVolume_->SetMuted(!*muted);
         return;
     }
     if (button != TMouseButton::mbLeft) return;

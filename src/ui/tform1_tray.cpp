@@ -15,6 +15,11 @@ void TForm1::bindTray() {
         Show();
         WindowState.set(TWindowState::wsNormal);
     };
+    // Stopped, the icon's hint is the window's title (which carries the version).
+    Caption.observe([this](const std::string& caption) {
+        if (PlayState == 0) TrayIcon1.Hint.set(caption);
+    });
+    TrayIcon1.Hint.set(Caption());
     ShowMainWindowTryMenu.OnClick = restore;
     TrayIcon1.OnDblClick = restore;
 }

@@ -38,6 +38,6 @@ run --grab "$home/none.png" --window TFormNone 2>"$home/err"
 status=$?
 [ "$status" -ne 0 ] || fail "an unknown window ended with status 0"
 grep -q 'no window "TFormNone"' "$home/err" || fail "no clear message: $(cat "$home/err")"
-grep -q 'TForm1, TForm2, TForm4' "$home/err" || fail "the known windows are not listed: $(cat "$home/err")"
+grep -q 'TForm1, TForm2, TForm3, TForm4' "$home/err" || fail "the known windows are not listed: $(cat "$home/err")"
 [ ! -e "$home/none.png" ] || fail "a picture was written for an unknown window"
 exit 0

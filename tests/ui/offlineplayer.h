@@ -38,11 +38,15 @@ struct OfflinePlayer : ::testing::Test {
         restart();
     }
 
+    // Runs on each new program before it starts: services handed in.
+    std::function<void(ui::TProgram&)> prepare;
+
     // The next start, on what the last one left.
     void restart() {
         run.reset();
         run = std::make_unique<Session>(env);
         run->program.AudioDevice = audio::DEVICE_OFFLINE;
+        if (prepare) prepare(run->program);
         ASSERT_EQ(run->start(), ui::TProgram::TStartResult::Run);
         f = &run->form();
         f2 = run->program.Form2.get();

@@ -32,6 +32,11 @@ public:
         return true;
     }
     std::optional<std::string> ClipboardPicture() override { return picture; }
+    std::vector<std::string> clipboardTexts;
+    bool CopyTextToClipboard(const std::string& text) override {
+        clipboardTexts.push_back(text);
+        return true;
+    }
 };
 
 // A trash that takes nothing: the file stays, with the reason given.

@@ -36,6 +36,7 @@ QWidget* label(BinderContext&, TControl& c, QWidget* parent) {
     watch(m.Caption, l, [l](const std::string& s) { l->setFullText(toQ(s)); });
     watch(m.Alignment, l, [l](const TAlignment& a) { l->setAlignment(toQt(a)); });
     watch(m.EllipsisInMiddle, l, [l](const bool& on) { l->setElideMiddle(on); });
+    watch(m.WordWrap, l, [l](const bool& on) { l->setWordWrap(on); });
     l->setMinimumWidth(0);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
