@@ -7,6 +7,7 @@
 // Checked; a combo box's OnChange fires only for the user's choice.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +271,13 @@ public:
     // Set by the front end: false when the desktop has no notification area,
     // so that nothing hides itself behind an icon no one can see.
     bool SystemTrayAvailable = true;
+    // Set by the front end: asks the desktop again, since a panel may come or
+    // go while the program runs.
+    std::function<bool()> QuerySystemTray;
+    bool RefreshSystemTrayAvailable() {
+        if (QuerySystemTray) SystemTrayAvailable = QuerySystemTray();
+        return SystemTrayAvailable;
+    }
     Event<> OnClick;
     Event<> OnDblClick;
     void ShowBalloonHint() { OnBalloonRequest(); }

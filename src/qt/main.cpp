@@ -125,6 +125,7 @@ int runPlayer(int& argc, char** argv, const std::vector<std::string>& args, cons
         form1, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString() + "/orvelin");
     orvelin::qt::MprisService mpris(
         media, QStringLiteral(ORVELIN_DESKTOP_ID), [&form1] { form1.Show(); }, [&form1] { form1.Close(); });
+    if (program.Form10) media.FollowDownload(program.Form10->ProgressBarUpdate);
     mpris.start();
     bool grabFailed = false;
     if (grabTo) {

@@ -113,7 +113,8 @@ void WindowBuilder::bindPopups() {
             auto& m = *static_cast<TTrayIcon*>(comp);
             auto* tray = new QSystemTrayIcon(trayIcon(m.IconIndex()), window_);
             tray->setObjectName(toQ(m.Name()));
-            m.SystemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+            m.QuerySystemTray = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+            m.RefreshSystemTrayAvailable();
             if (m.PopupMenu) {
                 auto* menu = new QMenu(window_);
                 fillMenu(menu, m.PopupMenu->Root());
@@ -125,7 +126,7 @@ void WindowBuilder::bindPopups() {
             // appears (a panel that starts after the player, say). Minimising
             // into it asks again whether one is there.
             watch(m.Visible, tray, [tray, &m](const bool& on) {
-                m.SystemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+                m.RefreshSystemTrayAvailable();
                 tray->setVisible(on);
             });
             QObject::connect(tray, &QSystemTrayIcon::activated, tray, [&m](QSystemTrayIcon::ActivationReason r) {

@@ -65,6 +65,17 @@ TMediaControl::TMediaControl(TForm1& form, std::string coverDir) : form_(form), 
     metadata_.TrackId = kNoTrack;
 }
 
+void TMediaControl::FollowDownload(TProgressBar& bar) {
+    download_ = &bar;
+    for (Property<int>* p : {&bar.Min, &bar.Max, &bar.Position}) {
+        int id = p->observe([this](const int&) { schedule(); });
+        watches_.emplace_back(std::make_unique<TWatch>())->undo = [p, id] { p->unobserve(id); };
+    }
+    int id = bar.Visible.observe([this](const bool&) { schedule(); });
+    watches_.emplace_back(std::make_unique<TWatch>())->undo = [&bar, id] { bar.Visible.unobserve(id); };
+    schedule();
+}
+
 TMediaControl::~TMediaControl() {
     *alive_ = false;
     removeCover();
@@ -217,6 +228,12 @@ void TMediaControl::Sync() {
                        progress == TTaskbarProgress::tpsError;
     if (launcher.Visible && bar.ProgressMax() > 0)
         launcher.Progress = std::clamp(static_cast<double>(bar.ProgressValue()) / bar.ProgressMax(), 0.0, 1.0);
+    if (download_ && download_->Visible()) {
+        const int span = download_->Max() - download_->Min();
+        launcher.Visible = true;
+        launcher.Progress =
+            span > 0 ? std::clamp(static_cast<double>(download_->Position() - download_->Min()) / span, 0.0, 1.0) : 0;
+    }
     if (!(launcher == launcher_)) {
         launcher_ = launcher;
         if (OnLauncherChanged) OnLauncherChanged(launcher_);

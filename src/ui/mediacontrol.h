@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/controls.h"
+
 namespace ui {
 
 class TForm1;
@@ -68,6 +70,9 @@ public:
     bool CanPause() const;
     bool CanSeek() const;
     const TLauncherProgress& Launcher() const { return launcher_; }
+    // The update window's download bar: while it shows, the launcher shows
+    // its progress in place of the playlist's. It must outlive this object.
+    void FollowDownload(TProgressBar& bar);
 
     // What changed since the last announcement: names of the player's
     // properties ("PlaybackStatus", "Metadata", "Volume", "CanPause", ...).
@@ -100,6 +105,7 @@ private:
     TState announced_;
     TMediaMetadata metadata_;
     TLauncherProgress launcher_;
+    const TProgressBar* download_ = nullptr;
     uint64_t channel_ = 0;  // the channel the metadata describes
     std::string location_;
     uint64_t tracks_ = 0;  // starts seen, for the track ids

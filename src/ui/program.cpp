@@ -92,11 +92,14 @@ void TProgram::CreateForms() {
     Form5 = std::make_unique<TForm5>(app_, *Form1);
     Form6 = std::make_unique<TForm6>(app_, *Form1);
     Form7 = std::make_unique<TForm7>(app_, *Form1, *Form4, image::ImageLoader());
+    Form8 = std::make_unique<TForm8>(app_);
+    Form1->Hooks.ShowAbout = [this] { Form8->ShowModal(); };
     Form9 = std::make_unique<TForm9>(app_, *Form1);
     Form10 = std::make_unique<TForm10>(app_, system_, Form1->Paths());
     Form10->LauncherService = Launcher;
     Form10->CloseProgram = [this] { Form1->Close(); };
-    Form1->CheckUpdateMenu.OnClick = [this] { Form10->ShowModal(); };
+    Form1->Hooks.ShowUpdate = [this] { Form10->ShowModal(); };
+    Form1->LauncherService = Launcher;
     if (!Trash) Trash = std::make_unique<platform::FreedesktopTrash>(system_.DataHomeDir());
     Form1->TrashService = Trash.get();
     Form1->DesktopService = Desktop;
@@ -109,7 +112,7 @@ void TProgram::StartUpdateCheck() {
 std::vector<TForm*> TProgram::Forms() const {
     std::vector<TForm*> forms;
     for (TForm* f : std::initializer_list<TForm*>{Form1.get(), Form2.get(), Form3.get(), Form4.get(), Form5.get(),
-                                                  Form6.get(), Form7.get(), Form9.get(), Form10.get()})
+                                                  Form6.get(), Form7.get(), Form8.get(), Form9.get(), Form10.get()})
         if (f) forms.push_back(f);
     return forms;
 }

@@ -24,6 +24,7 @@
 #include "ui/tform5.h"
 #include "ui/tform6.h"
 #include "ui/tform7.h"
+#include "ui/tform8.h"
 #include "ui/tform9.h"
 
 namespace ui {
@@ -98,6 +99,7 @@ public:
     std::unique_ptr<TInterfaceLanguage> Language;
     std::unique_ptr<TForm4> Form4;
     std::unique_ptr<TForm7> Form7;
+    std::unique_ptr<TForm8> Form8;
     std::unique_ptr<TForm10> Form10;
 
 private:

@@ -101,6 +101,7 @@ void TForm1::layOut() {
     ImageTAG.Align.set(TAlign::alClient);
     ImageTAG.Proportional.set(true);
     ImageTAG.Center.set(true);
+    ImageTAG.OnClick = [this] { ImageTAGClick(); };
     // The placeholder stands in for a cover; it does not peek out around one.
     ImageTAG.Picture.observe([this](const TBitmapPtr& cover) { ImageSubstrate.Visible.set(!cover); });
 
@@ -219,7 +220,7 @@ void TForm1::buildMenus() {
     ThemeAuto.Checked.set(true);
     for (TMenuItem* item : {&ThemeMenu, &LanguageMenu, &OptionMenu, &FileInfoMenu, &CheckUpdateMenu, &AboutMenu})
         PopupMenu_General.Add(item);
-    // Their windows come with later work, which enables them.
+    // FormCreate enables them once their windows are hooked in.
     AboutMenu.Enabled.set(false);
     CheckUpdateMenu.Enabled.set(false);
 

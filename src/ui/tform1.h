@@ -18,6 +18,7 @@
 #include "kit/menu.h"
 #include "platform/appearance.h"
 #include "platform/desktop.h"
+#include "platform/launcher.h"
 #include "platform/system.h"
 #include "platform/systemvolume.h"
 #include "platform/trash.h"
@@ -302,7 +303,7 @@ public:
         // mixture of two looks.
         std::function<void()> CloseOtherWindows;
         // The about and update windows, modal; their items stay disabled
-        // while these are empty.
+        // when these are still empty at FormCreate.
         std::function<void()> ShowAbout, ShowUpdate;
     } Hooks;
 
@@ -312,6 +313,9 @@ public:
     // commands that need them do nothing, or tell that the file stays).
     platform::Desktop* DesktopService = nullptr;
     platform::Trash* TrashService = nullptr;
+    // Opens the cover pictures in the desktop's viewer (none: a click on the
+    // cover does nothing).
+    platform::Launcher* LauncherService = nullptr;
     // The desktop's light or dark preference, for the system theme (none: light).
     platform::Appearance* AppearanceService = nullptr;
     TTaskbarModel Taskbar1;
@@ -338,6 +342,10 @@ public:
     // decode runs on a worker after the sound has started; the cover appears
     // when the UI thread handles its result.
     void ListCoverArts();
+    // A click on the cover: every picture of the playing file that has a
+    // known format is written to the temporary folder under the selected
+    // row's title and opened with the desktop's viewer.
+    void ImageTAGClick();
     // Empties the box; a decode still running shows nothing.
     void clearCover();
     // Blocks until the cover being decoded is done, then lets the UI thread

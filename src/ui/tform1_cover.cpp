@@ -1,6 +1,7 @@
 // The cover box of the main window: the playing file's picture, decoded on a
 // worker once the sound has started and scaled to the box, with its size line.
 // While there is none the drawn placeholder behind it shows.
+#include <algorithm>
 #include <cstdio>
 
 #include "common/files.h"
@@ -19,6 +20,24 @@ namespace {
 // left column's width, the cover box's height less the size line.
 constexpr int kCoverBoxWidth = 225, kCoverBoxHeight = 232 - 16;
 constexpr uint32_t kFrontCover = 3;
+
+const char* pictureExtension(tags::TTagPictureFormat format) {
+    switch (format) {
+    case tags::tpfJPEG: return ".jpg";
+    case tags::tpfPNG: return ".png";
+    case tags::tpfBMP: return ".bmp";
+    case tags::tpfGIF: return ".gif";
+    default: return nullptr;
+    }
+}
+
+// A row title as one file name: a "/" would lead into another folder and a
+// NUL would cut the name short.
+std::string fileNameOf(std::string title) {
+    for (char& c : title)
+        if (c == '/' || c == '\0') c = '_';
+    return title;
+}
 
 // "42.5 KB, 300 x 300"
 std::string sizeLine(size_t bytes, int width, int height) {
@@ -76,6 +95,37 @@ void TForm1::ListCoverArts() {
             common::log::warn("ui.cover", "none of the ", pictures.size(), " pictures of ", file, " could be shown");
             return {};
         });
+}
+
+void TForm1::ImageTAGClick() {
+    if (!LauncherService || !common::fileExists(CurrentFile)) return;
+    tags::TTags& tags = PlayingTags();
+    if (tags.FileName != CurrentFile) tags.LoadFromFile(CurrentFile);
+    const int row = StringGrid1.Row();
+    std::string name = row >= 0 && row < StringGrid1.RowCount() ? StringGrid1.Cell(1, row) : std::string();
+    if (name.empty()) name = common::extractFileName(CurrentFile);
+    name = common::withTrailingSlash(system_.TempDir()) + fileNameOf(name);
+
+    std::vector<std::string> written;
+    for (const auto& cover : tags.CoverArts) {
+        const std::string bytes = cover->Stream.Bytes();
+        tags::TTagPictureFormat format = cover->PictureFormat;
+        if (format == tags::tpfUnknown) format = tags::PicturePointerType(bytes.data(), bytes.size());
+        const char* extension = pictureExtension(format);
+        if (!extension || bytes.empty()) continue;
+        // Two pictures of one format would otherwise overwrite each other
+        // before the viewer has read the first.
+        std::string path = name + extension;
+        for (int n = 2; std::find(written.begin(), written.end(), path) != written.end(); ++n)
+            path = name + " (" + std::to_string(n) + ")" + extension;
+        // One that cannot be written (a name too long for the file system) is passed over.
+        if (!common::writeFileAtomic(path, bytes)) {
+            common::log::warn("ui.cover", "could not write the picture ", path);
+            continue;
+        }
+        written.push_back(path);
+        LauncherService->OpenDocument(path);
+    }
 }
 
 void TForm1::WaitForCover() {

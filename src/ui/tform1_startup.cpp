@@ -34,6 +34,8 @@ void TForm1::FormCreate() {
     Caption.set(Caption() + " " + version + " " + app::BuildWidthText() + (paths.PortableMode() ? " Portable" : ""));
     AcceptFiles.set(true);
     ImageTAG.Clear();
+    AboutMenu.Enabled.set(static_cast<bool>(Hooks.ShowAbout));
+    CheckUpdateMenu.Enabled.set(static_cast<bool>(Hooks.ShowUpdate));
     Version.Caption.set(version + " " + app::BuildWidthText());
     for (TLabel* l : {&Label_Artist, &Label_Title, &Label_Year, &Label_Stereo}) l->Caption.set("");
     Label_ScrollText.Caption.set(Caption());

@@ -8,7 +8,7 @@ void TForm1::bindTray() {
     WindowState.observe([this](const TWindowState& state) {
         // Only into an icon the desktop shows: else nothing could bring the window back.
         if (state == TWindowState::wsMinimized && Form2 && Form2->TrayIconMinimize.Checked() && TrayIcon1.Visible() &&
-            TrayIcon1.SystemTrayAvailable)
+            TrayIcon1.RefreshSystemTrayAvailable())
             Hide();
     });
     auto restore = [this] {

@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "image/imageloader.h"
+#include "platform/fake/fakelauncher.h"
 #include "player/duration.h"
 #include "tags/core/stream.h"
 #include "tags/facade/tagslibrary.h"
@@ -125,4 +126,56 @@ TEST_F(Cover, NoCoverWithoutTheSettingTheLibraryOrAfterTheTrackEnded) {
     f->WaitForCover();
     EXPECT_FALSE(f->ImageTAG.Picture());
     EXPECT_EQ(f->LabelImageTag.Caption(), "");
+}
+
+TEST_F(Cover, AClickOpensEachKnownPictureFromTheTemporaryFolderUnderTheRowsTitle) {
+    std::string file = env.dir.path + "pictures.mp3";
+    std::filesystem::copy_file(sample("01 Morning Arpeggio.mp3"), file);
+    const std::string png = testPicture("alpha.png"), jpg = testPicture("front.jpg");
+    const std::string jpg2 = jpg + "-";  // another picture of the same format
+    {
+        tags::TTags t;
+        ASSERT_EQ(t.LoadFromFile(file), 0);
+        t.DeleteAllCoverArts();
+        for (const auto& [bytes, mime] : std::vector<std::pair<std::string, std::string>>{
+                 {jpg, "image/jpeg"}, {"II*\0 a tiff", "image/tiff"}, {png, "image/png"}, {jpg2, "image/jpeg"}}) {
+            tags::TMemoryStream stream(bytes);
+            t.AddCoverArt("Cover", stream, mime);
+        }
+        ASSERT_EQ(t.SaveToFile(file, tags::ttAutomatic), 0);
+    }
+    start({file});
+    play(0);
+    platform::FakeLauncher launcher;
+    f->LauncherService = &launcher;
+    const std::string tmp = env.dir.path + "tmp/";
+    ASSERT_TRUE(common::makeDirectories(tmp));
+    env.system.tempDir = tmp;
+
+    struct Case {
+        std::string title, name;
+    } cases[] = {
+        {"Morning", "Morning"},
+        {"AC/DC", "AC_DC"},
+        {"../../../escape", ".._.._.._escape"},
+        {std::string("cut\0short", 9), "cut_short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f->StringGrid1.SetCell(1, 0, c.title);
+        launcher.opened.clear();
+        f->ImageTAG.OnClick();
+        const std::string base = tmp + c.name;
+        ASSERT_EQ(launcher.opened, (std::vector<std::string>{base + ".jpg", base + ".png", base + " (2).jpg"}));
+        EXPECT_EQ(common::readFile(base + ".jpg"), jpg);
+        EXPECT_EQ(common::readFile(base + ".png"), png);
+        EXPECT_EQ(common::readFile(base + " (2).jpg"), jpg2);
+    }
+    EXPECT_EQ(common::listFiles(tmp).size(), 3 * std::size(cases));
+
+    // Without a file to read nothing is opened.
+    launcher.opened.clear();
+    f->CurrentFile = env.dir.path + "gone.mp3";
+    f->ImageTAG.OnClick();
+    EXPECT_TRUE(launcher.opened.empty());
 }

@@ -178,6 +178,39 @@ TEST_F(MediaControl, TheLauncherShowsTheProgressWhileAFilePlays) {
     EXPECT_FALSE(launcher.back().Visible);
 }
 
+TEST_F(MediaControl, TheUpdateDownloadTakesTheLauncherWhileItsBarShows) {
+    begin({wav("a", 4)}, "RandomTrack=0\r\nProgressBox=1\r\n");
+    ui::TProgressBar& bar = run->program.Form10->ProgressBarUpdate;
+    media->FollowDownload(bar);
+    media->Play();
+    testenv::renderMs(f->Engine(), 2000);
+    f->Timer_Play.fire();
+    settle();
+    ASSERT_FALSE(launcher.empty());
+    EXPECT_NEAR(launcher.back().Progress, 0.5, 0.05);
+
+    bar.Position.set(20);
+    settle();
+    EXPECT_NEAR(launcher.back().Progress, 0.5, 0.05);  // hidden, the bar is not the download's yet
+    bar.Visible.set(true);
+    settle();
+    EXPECT_TRUE(launcher.back().Visible);
+    EXPECT_DOUBLE_EQ(launcher.back().Progress, 0.2);
+    bar.Position.set(75);
+    settle();
+    EXPECT_DOUBLE_EQ(launcher.back().Progress, 0.75);
+    bar.Visible.set(false);
+    settle();
+    EXPECT_TRUE(launcher.back().Visible);
+    EXPECT_NEAR(launcher.back().Progress, 0.5, 0.05);
+
+    media->Stop();
+    bar.Visible.set(true);
+    settle();
+    EXPECT_TRUE(launcher.back().Visible);  // a download shows with nothing playing too
+    EXPECT_DOUBLE_EQ(launcher.back().Progress, 0.75);
+}
+
 // Files handed over from outside: paths, relative ones too, and file:// URLs;
 // what is no media file is passed over. They join the playlist and the first plays.
 TEST_F(MediaControl, FilesFromOutsideJoinThePlaylistAndTheFirstPlays) {

@@ -167,16 +167,22 @@ TEST_F(Settings, TheTrayIconOptionsGoTogetherAndTheWindowMinimisesIntoTheIcon) {
     EXPECT_TRUE(f->Visible());
     EXPECT_EQ(f->WindowState(), ui::TWindowState::wsNormal);
 
-    // Without a notification area the window only minimises.
-    f->TrayIcon1.SystemTrayAvailable = false;
+    // Without a notification area the window only minimises; the desktop is
+    // asked at each minimise, since its panel may come and go.
+    bool panel = false;
+    f->TrayIcon1.QuerySystemTray = [&panel] { return panel; };
     f->WindowState.set(ui::TWindowState::wsMinimized);
     EXPECT_TRUE(f->Visible());
     f->WindowState.set(ui::TWindowState::wsNormal);
+    panel = true;
+    f->WindowState.set(ui::TWindowState::wsMinimized);
+    EXPECT_FALSE(f->Visible());
+    f->TrayIcon1.OnDblClick();
+    ASSERT_TRUE(f->Visible());
 
     f2->TrayIcon.Checked.set(false);
     EXPECT_FALSE(f2->TrayIconMinimize.Checked());
     EXPECT_FALSE(f2->TrayIconMinimize.Enabled());
-    f->TrayIcon1.SystemTrayAvailable = true;
     f->WindowState.set(ui::TWindowState::wsMinimized);
     EXPECT_TRUE(f->Visible());
 }

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/buildinfo.h"
 #include "platform/fake/fakesystemvolume.h"
 #include "ui/offlineplayer.h"
+#include "ui/translation.h"
 
 namespace {
 
@@ -51,9 +53,38 @@ TEST_F(Shell, TheMenuButtonOpensTheMainMenuBelowItsRightCornerAndASecondClickClo
     f->ThemeLight.Click();
     f->SpeedButton_GeneralMenu.OnClick();
     EXPECT_EQ(menu.PopupCount, 3);
-    // Windows not built yet leave their items disabled rather than dead.
-    EXPECT_FALSE(f->AboutMenu.Enabled());
-    EXPECT_FALSE(f->CheckUpdateMenu.Enabled());
+    // The last two open their windows modally.
+    ASSERT_TRUE(f->AboutMenu.Enabled());
+    ASSERT_TRUE(f->CheckUpdateMenu.Enabled());
+    ui::TForm10& update = *run->program.Form10;
+    update.Settings.Servers = {};  // the check ends without the network
+    std::vector<std::string> modal;
+    run->t.host.onModal = [&](ui::TForm& w) {
+        modal.push_back(w.Name());
+        return ui::mrCancel;
+    };
+    f->AboutMenu.Click();
+    f->CheckUpdateMenu.Click();
+    update.WaitForWorkers();
+    EXPECT_EQ(modal, (std::vector<std::string>{"Form8", "Form10"}));
+
+    // The about window names the build it belongs to; no language file may
+    // replace those lines.
+    ui::TForm8& about = *run->program.Form8;
+    EXPECT_EQ(about.LabelVersion.Caption(),
+              std::string(platform::buildinfo::kProductName) + " " + platform::buildinfo::kFileVersion);
+    EXPECT_NE(about.LabelCopyright.Caption().find(platform::buildinfo::kCompanyName), std::string::npos);
+    for (const ui::TTranslatableText& t : ui::TranslatableTexts(about))
+        EXPECT_EQ(t.key.find("Label"), std::string::npos) << t.key;
+}
+
+TEST(ShellWithoutWindows, ItemsOfWindowsNotHookedInStayDisabled) {
+    testenv::Env env;
+    ui::TestApplication t;
+    ui::TForm1 form(t.app, env.system);
+    form.FormCreate();
+    EXPECT_FALSE(form.AboutMenu.Enabled());
+    EXPECT_FALSE(form.CheckUpdateMenu.Enabled());
 }
 
 TEST_F(Shell, EachThemeItemAppliesItsLookAndTheSystemOneAsksTheDesktop) {
