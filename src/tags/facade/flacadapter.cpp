@@ -76,7 +76,8 @@ void TFlacFormatTag::Prepare(const TTags& tags) {
             else Tag.AddTextTag(e.Name, e.Value);
         });
 
-    if (samePictures) return;
+    // Skipped pictures are in the list the facade completed before saving.
+    if (samePictures && !Tag.PicturesSkipped()) return;
     Tag.DeleteAllCoverArts();
     for (const auto& c : tags.CoverArts) {
         TMemoryStream image(c->Stream.Bytes());

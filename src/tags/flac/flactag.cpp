@@ -229,7 +229,11 @@ bool TFlacTag::DeleteCoverArt(int Index) {
     return true;
 }
 
-void TFlacTag::DeleteAllCoverArts() { MetaBlocksCoverArts.clear(); }
+// The blocks a load skipped go too, so a save has nothing left to lose.
+void TFlacTag::DeleteAllCoverArts() {
+    MetaBlocksCoverArts.clear();
+    FSkippedPictures = 0;
+}
 
 // --- sizes ------------------------------------------------------------------
 
