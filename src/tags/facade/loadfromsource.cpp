@@ -158,6 +158,8 @@ int TTags::LoadFromBASS(TTagSource& source) {
         LoadNullTerminatedStrings("DSD IFF TAG", {"ARTIST=" + common::latin1ToUtf8(UpToZero(*b))});
     if (auto b = source.Tags(tskDSDTitle))
         LoadNullTerminatedStrings("DSD IFF TAG", {"TITLE=" + common::latin1ToUtf8(UpToZero(*b))});
+    // A tag the engine read from the file counts as much as a series.
+    Loaded = Loaded || AnyFormatLoaded();
     LoadTags();
     return 0;
 }

@@ -68,6 +68,7 @@ TEST(TagSource, EachKindReachesTheUnifiedList) {
         {"ID3v1 block and a series with no ending",
          {{tskID3v1, id3v1}, {tskAPE, std::string("ALBUM=Cut short")}},
          {{"TITLE", "V1 title"}, {"ARTIST", "V1 artist"}, {"ALBUM", "Cut short"}}},
+        {"an ID3v1 block alone", {{tskID3v1, id3v1}}, {{"TITLE", "V1 title"}, {"YEAR", "1999"}}},
         {"DSD texts in the code page",
          {{tskDSDComment, dsdComment}, {tskDSDArtist, std::string("Bj\xf6rk\0", 6)}, {tskDSDTitle, "T"}},
          {{"RECORDINGDATE", "2024-3-7 9:5"}, {"COMMENT", "café!"}, {"ARTIST", "Björk"}, {"TITLE", "T"}}},
@@ -94,7 +95,7 @@ TEST(TagSource, AsksInOrderAndFillsPicturesAndTheWAVObject) {
         {tskOgg, Strings({"METADATA_BLOCK_PICTURE=" + Base64(block), "METADATA_BLOCK_PICTURE=@@not base64@@",
                           "METADATA_BLOCK_PICTURE=" + Base64(block.substr(0, 30))})},
         {tskRIFFInfo, Strings({"INAM=Wave title", "no equals sign", "IART=Wave artist"})},
-        {tskRIFFBext, std::string("Desc") + std::string(598, '\0') + "history\0junk"},
+        {tskRIFFBext, std::string("Desc") + std::string(598, '\0') + std::string("history\0junk", 12)},
         {tskRIFFCart, std::string(100, 'c')},  // shorter than its record: ignored
     };
     TTags tags;
