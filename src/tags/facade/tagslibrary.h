@@ -28,6 +28,8 @@ class TID3v2Frames;
 class TID3v2Tag;
 class TMP4Tag;
 class TOpusTag;
+class TTagSource;
+class TWAVTag;
 
 class TTags {
 public:
@@ -78,11 +80,20 @@ public:
     TFlacTag* Flac() const;
     TOpusTag* Ogg() const;
     TMP4Tag* MP4() const;
+    TWAVTag* WAV() const;
 
     // --- Loading: each returns a result code (TTagsResult) ---------------
     int LoadFromFile(const std::string& fileName);
     int LoadFromStream(TStream& stream, bool buffered);
     int LoadFromMemory(const void* address, int32_t size);
+    // The tags a playing channel offers, taken from the source kind by kind;
+    // always 0.
+    int LoadFromBASS(TTagSource& source);
+    // Each "name=value" string becomes an entry (a picture for a
+    // METADATA_BLOCK_PICTURE), a string without "=" an entry named tagType.
+    void LoadNullTerminatedStrings(const std::string& tagType, const std::vector<std::string>& list);
+    // The WAV object's INFO items, from "name=value" strings.
+    void LoadNullTerminatedWAVRIFFINFOStrings(const std::vector<std::string>& list);
     // Rebuilds the unified list from the loaded format objects, the lowest
     // priority first so that higher priorities replace its values.
     void LoadTags();

@@ -43,6 +43,12 @@ constexpr Guid kFileTransferMedia = {0x2C, 0x22, 0xBD, 0x91, 0x1C, 0xF2, 0xCF, 0
                                      0x8E, 0x3A, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 constexpr Guid kBinaryMedia = {0xE2, 0x65, 0xFB, 0x3A, 0xEF, 0x47, 0xF2, 0x40,
                                0xAC, 0x2C, 0x70, 0xA9, 0x0D, 0x71, 0xD3, 0x43};
+constexpr Guid kExtendedStreamProperties = {0xCB, 0xA5, 0xE6, 0x14, 0x72, 0xC6, 0x32, 0x43,
+                                            0x83, 0x99, 0xA9, 0x69, 0x52, 0x06, 0x5B, 0x5A};
+constexpr Guid kContentEncryption = {0xFB, 0xB3, 0x11, 0x22, 0x23, 0xBD, 0xD2, 0x11,
+                                     0xB4, 0xB7, 0x00, 0xA0, 0xC9, 0x55, 0xFC, 0x6E};
+constexpr Guid kExtendedContentEncryption = {0x14, 0xE6, 0x8A, 0x29, 0x22, 0x26, 0x17, 0x4C,
+                                             0xB9, 0x35, 0xDA, 0xE0, 0x7E, 0xE9, 0x28, 0x9C};
 constexpr Guid kCodecList = {0x40, 0x52, 0xD1, 0x86, 0x1D, 0x31, 0xD0, 0x11,
                              0xA3, 0xA4, 0x00, 0xA0, 0xC9, 0x03, 0x48, 0xF6};
 constexpr Guid kContentDescription = {0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
@@ -270,6 +276,41 @@ int TWMATag::LoadFromStream(TStream& Stream) {
     Stream.SetPosition(position);
     if (rc != WMATAGLIBRARY_SUCCESS) return rc;
     const std::string& b = h.Bytes;
+    FIsASF = true;
+    auto StreamProperties = [&](size_t at, size_t size) {
+        if (size < 40) return;
+        const std::pair<const Guid*, unsigned> kinds[] = {
+            {&kAudioMedia, skAudio},          {&kVideoMedia, skVideo},    {&kJfifMedia, skImage},
+            {&kDegradableJpegMedia, skImage}, {&kCommandMedia, skScript}, {&kFileTransferMedia, skFileTransfer},
+            {&kBinaryMedia, skArbitraryData}};
+        for (const auto& [guid, kind] : kinds)
+            if (Is(b, at + 24, *guid)) FStreamKinds |= kind;
+        if (size >= 78 + 16 && Is(b, at + 24, kAudioMedia) && Channels == 0) {
+            Channels = ReadLE16(b.data() + at + 78 + 2);
+            SampleRate = ReadLE32(b.data() + at + 78 + 4);
+            BitsPerSample = ReadLE16(b.data() + at + 78 + 14);
+        }
+    };
+    // A stream added after the others is declared only here: a Stream
+    // Properties object after the stream names and payload extensions.
+    auto ExtendedStreamProperties = [&](size_t at, size_t size) {
+        const size_t end = at + size;
+        if (size < 88) return;
+        size_t pos = at + 88;
+        for (uint16_t i = 0, names = ReadLE16(b.data() + at + 84); i < names; ++i) {
+            if (end - pos < 4) return;
+            pos += 4 + ReadLE16(b.data() + pos + 2);
+            if (pos > end) return;
+        }
+        for (uint16_t i = 0, systems = ReadLE16(b.data() + at + 86); i < systems; ++i) {
+            if (end - pos < 22) return;
+            pos += 22 + size_t(ReadLE32(b.data() + pos + 18));
+            if (pos > end) return;
+        }
+        if (end - pos < 24 || !Is(b, pos, kStreamProperties)) return;
+        const uint64_t n = ReadLE64(b.data() + pos + 16);
+        if (n >= 24 && n <= end - pos) StreamProperties(pos, size_t(n));
+    };
     // The description fields first, whichever object comes first in the file.
     std::vector<Record> extended, later;
     for (const auto& [at, size] : h.Objects) {
@@ -279,19 +320,15 @@ int TWMATag::LoadFromStream(TStream& Stream) {
             // Unsigned, so that a damaged preroll cannot overflow.
             const uint64_t ms = duration / 10000;
             Duration = preroll >= ms ? 0 : int64_t(ms - preroll);
-            BitRate = uint32_t(std::lround(ReadLE32(p + 100) / 1000.0));
-        } else if (Is(b, at, kStreamProperties) && size >= 40) {
-            const std::pair<const Guid*, unsigned> kinds[] = {
-                {&kAudioMedia, skAudio},          {&kVideoMedia, skVideo},    {&kJfifMedia, skImage},
-                {&kDegradableJpegMedia, skImage}, {&kCommandMedia, skScript}, {&kFileTransferMedia, skFileTransfer},
-                {&kBinaryMedia, skArbitraryData}};
-            for (const auto& [guid, kind] : kinds)
-                if (Is(b, at + 24, *guid)) FStreamKinds |= kind;
-            if (size >= 78 + 16 && Is(b, at + 24, kAudioMedia) && Channels == 0) {
-                Channels = ReadLE16(p + 78 + 2);
-                SampleRate = ReadLE32(p + 78 + 4);
-                BitsPerSample = ReadLE16(p + 78 + 14);
-            }
+            FPlayDuration = preroll >= ms ? 0 : duration - preroll * 10000;
+            FMaxBitrate = ReadLE32(p + 100);
+            BitRate = uint32_t(std::lround(FMaxBitrate / 1000.0));
+            FReportedFileSize = ReadLE64(p + 40);
+            FFileFlags = ReadLE32(p + 88);
+        } else if (Is(b, at, kStreamProperties)) {
+            StreamProperties(at, size);
+        } else if (Is(b, at, kContentEncryption) || Is(b, at, kExtendedContentEncryption)) {
+            FProtected = true;
         } else if (Is(b, at, kCodecList) && size >= 46 && FCodecInfo.empty() && FCodecDescription.empty()) {
             // Reserved GUID, entry count, then the first entry: type, name
             // and description (lengths in UTF-16 units, zero included).
@@ -341,6 +378,7 @@ int TWMATag::LoadFromStream(TStream& Stream) {
                 if (Is(b, pos, kMetadata) || Is(b, pos, kMetadataLibrary))
                     for (Record& r : ReadRecords(b, pos + 24, pos + size_t(n)))
                         if (r.Stream == 0 && r.Language == 0) later.push_back(std::move(r));
+                if (Is(b, pos, kExtendedStreamProperties)) ExtendedStreamProperties(pos, size_t(n));
                 pos += size_t(n);
             }
         }

@@ -131,6 +131,13 @@ void TWMATag::Clear() {
     Duration = 0, BitRate = 0, Channels = 0, BitsPerSample = 0, SampleRate = 0;
     FCodecInfo.clear(), FCodecDescription.clear();
     FStreamKinds = 0;
+    FFileFlags = 0, FReportedFileSize = 0, FMaxBitrate = 0, FPlayDuration = 0;
+    FIsASF = false, FProtected = false;
+}
+
+uint64_t TWMATag::GetNumberOfFrames() const {
+    if (FStreamKinds != skAudio || SampleRate == 0) return 0;
+    return (FPlayDuration * SampleRate + 5000000) / 10000000;
 }
 
 bool TWMATag::Assign(const TWMATag& Source) {
@@ -143,6 +150,9 @@ bool TWMATag::Assign(const TWMATag& Source) {
     BitsPerSample = Source.BitsPerSample, SampleRate = Source.SampleRate;
     FCodecInfo = Source.FCodecInfo, FCodecDescription = Source.FCodecDescription;
     FStreamKinds = Source.FStreamKinds;
+    FFileFlags = Source.FFileFlags, FReportedFileSize = Source.FReportedFileSize;
+    FMaxBitrate = Source.FMaxBitrate, FPlayDuration = Source.FPlayDuration;
+    FIsASF = Source.FIsASF, FProtected = Source.FProtected;
     return true;
 }
 

@@ -67,8 +67,17 @@ public:
     // Name and description of the first entry of the codec list, at most
     // 128 characters each.
     std::string FCodecInfo, FCodecDescription;
-    // The kinds of media among the header's streams (bits of TStreamKind).
+    // The kinds of media among the header's streams (bits of TStreamKind),
+    // those declared inside the header extension included.
     unsigned FStreamKinds = 0;
+    // The File Properties object's own fields.
+    enum TFileFlag : uint32_t { ffBroadcast = 1, ffSeekable = 2 };
+    uint32_t FFileFlags = 0;
+    uint64_t FReportedFileSize = 0;
+    uint32_t FMaxBitrate = 0;    // bit/s
+    uint64_t FPlayDuration = 0;  // 100 ns units, preroll taken off
+    bool FIsASF = false;         // the last load found an ASF header
+    bool FProtected = false;     // a content encryption object is present
     enum TStreamKind : unsigned {
         skAudio = 1,
         skVideo = 2,
@@ -109,6 +118,27 @@ public:
     bool GetHasFileTransferStream() const { return FStreamKinds & skFileTransfer; }
     bool GetHasArbitraryDataStream() const { return FStreamKinds & skArbitraryData; }
     bool GetHasAttachedImages() const { return CoverArtCount() > 0; }
+
+    uint64_t GetDuration() const { return Duration; }  // ms
+    uint32_t GetBitRate() const { return BitRate; }    // kbit/s
+    // A file offers one rate at a time, so both are its declared maximum (bit/s).
+    uint32_t GetCurrentBitrate() const { return FMaxBitrate; }
+    uint32_t GetOptimalBitrate() const { return FMaxBitrate; }
+    // Sample frames of an audio-only file; 0 when there is video or no rate.
+    uint64_t GetNumberOfFrames() const;
+    uint64_t GetReportedFileSize() const { return FReportedFileSize; }
+    bool GetBroadcast() const { return FFileFlags & ffBroadcast; }
+    bool GetSeekable() const { return (FFileFlags & ffSeekable) && !GetBroadcast(); }
+    bool GetCanSkipBackward() const { return GetSeekable(); }
+    bool GetCanSkipForward() const { return GetSeekable(); }
+    // Fast forward and rewind need pictures to skip between.
+    bool GetStridable() const { return GetSeekable() && GetHasVideo(); }
+    bool GetContainerFormat() const { return FIsASF; }
+    bool GetIsProtected() const { return FProtected; }
+    // Only a licence names a trusted signer, and we read none: what the
+    // file stores under those names, if anything.
+    bool GetIsTrusted() const { return GetInteger("Is_Trusted") != 0; }
+    std::string GetSignatureName() const { return GetText("Signature_Name"); }
 
     int CoverArtCount() const;
     int64_t GetFrameIndexOfCoverArtIndex(int Index) const;

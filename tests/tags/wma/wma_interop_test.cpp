@@ -129,3 +129,36 @@ print(len(str(f.tags["WM/Lyrics"][0])))
 }
 
 }  // namespace
+
+namespace {
+
+// ffmpeg's own files: what kinds of stream they hold and that they seek.
+TEST(WMAInteropStreams, FfmpegFilesReportTheirStreams) {
+    if (run("command -v ffmpeg").status != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* inputs;
+        const char* codecs;
+        bool video;
+    } const cases[] = {
+        {"a.wma", "-f lavfi -i sine=duration=1", "-c:a wmav2", false},
+        {"v.wmv", "-f lavfi -i sine=duration=1 -f lavfi -i testsrc=size=64x48:rate=10:duration=1",
+         "-c:a wmav2 -c:v wmv2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.at(c.name);
+        readback::Must(std::string("ffmpeg -nostdin -v error ") + c.inputs + " " + c.codecs + " " + shellQuote(path));
+        TWMATag tag;
+        ASSERT_EQ(tag.LoadFromFile(path), 0);
+        EXPECT_TRUE(tag.GetHasAudio());
+        EXPECT_EQ(tag.GetHasVideo(), c.video);
+        EXPECT_FALSE(tag.GetBroadcast());
+        EXPECT_TRUE(tag.GetSeekable());
+        EXPECT_FALSE(tag.GetIsProtected());
+        EXPECT_EQ(tag.GetReportedFileSize(), uint64_t(readFile(path).size()));
+    }
+}
+
+}  // namespace

@@ -240,4 +240,75 @@ TEST(WMATag, FacadeTrackNumbersCountFromOneAndAttributesKeepTheirNames) {
     EXPECT_EQ(wma.FrameExists("TOTALTRACKS"), -1);
 }
 
+// The file-level flags and the kinds of stream, whether a stream is declared
+// at the top or only inside an Extended Stream Properties object.
+TEST(WMATag, StreamGettersReadFlagsEncryptionAndStreamsInTheExtension) {
+    const std::string spGuid("\x91\x07\xDC\xB7\xB7\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65", 16);
+    const std::string audio("\x40\x9E\x69\xF8\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", 16);
+    const std::string video("\xC0\xEF\x19\xBC\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", 16);
+    const std::string command("\xC0\xCF\xDA\x59\xE6\x59\xD0\x11\xA3\xAC\x00\xA0\xC9\x03\x48\xF6", 16);
+    const std::string espGuid("\xCB\xA5\xE6\x14\x72\xC6\x32\x43\x83\x99\xA9\x69\x52\x06\x5B\x5A", 16);
+    const std::string encGuid("\xFB\xB3\x11\x22\x23\xBD\xD2\x11\xB4\xB7\x00\xA0\xC9\x55\xFC\x6E", 16);
+    // Type-specific data of an audio stream: a WAVEFORMATEX of 8 kHz mono 16-bit.
+    auto streamProps = [&](const std::string& type, const std::string& specific) {
+        return Object(spGuid, type + std::string(16, '\0') + le(0, 8) + le(specific.size(), 4) + le(0, 4) + le(1, 2) +
+                                  le(0, 4) + specific);
+    };
+    const std::string wave = le(0x161, 2) + le(1, 2) + le(8000, 4) + le(2000, 4) + le(2, 2) + le(16, 2) + le(0, 2);
+    // One stream name and one payload extension system before the embedded object.
+    auto esp = [&](const std::string& inner) {
+        return Object(espGuid, std::string(48, '\0') + le(2, 2) + le(0, 2) + le(0, 8) + le(1, 2) + le(1, 2) + le(0, 2) +
+                                   le(4, 2) + std::string("ab\0\0", 4) + std::string(16, '\x42') + le(0, 2) + le(3, 4) +
+                                   "xyz" + inner);
+    };
+    auto file = [&](uint32_t flags, const std::string& top, const std::string& extension) {
+        const std::string props = std::string(16, '\x01') + le(123456, 8) + le(0, 8) + le(1, 8) + le(30000000, 8) +
+                                  le(0, 8) + le(1000, 8) + le(flags, 4) + le(100, 4) + le(100, 4) + le(32000, 4);
+        const std::string ext = std::string(16, '\x11') + le(6, 2) + le(extension.size(), 4) + extension;
+        const std::string children = Object(kFilePropsGuid, props) + top + Object(kExtGuid, ext);
+        return kHeaderGuid + le(30 + children.size(), 8) + le(3, 4) + "\x01\x02" + children + Object(kDataGuid, kData);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool broadcast, seekable, video, script, isProtected;
+        uint64_t frames;
+    } const cases[] = {
+        {"seekable audio", file(2, streamProps(audio, wave), ""), false, true, false, false, false, 16000},
+        {"broadcast is never seekable", file(3, streamProps(audio, wave), ""), true, false, false, false, false, 16000},
+        {"video only in the extension", file(2, streamProps(audio, wave), esp(streamProps(video, ""))), false, true,
+         true, false, false, 0},
+        {"encrypted, script in the extension",
+         file(0, Object(encGuid, std::string(16, '\0')) + streamProps(audio, wave), esp(streamProps(command, ""))),
+         false, false, false, true, true, 0},
+        {"extension object cut short", file(2, streamProps(audio, wave), esp("").substr(0, 60) + std::string(4, '\0')),
+         false, true, false, false, false, 16000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream m(c.bytes);
+        TWMATag tag;
+        ASSERT_EQ(tag.LoadFromStream(m), 0);
+        EXPECT_EQ(tag.GetBroadcast(), c.broadcast);
+        EXPECT_EQ(tag.GetSeekable(), c.seekable);
+        EXPECT_EQ(tag.GetCanSkipForward(), c.seekable);
+        EXPECT_EQ(tag.GetStridable(), c.seekable && c.video);
+        EXPECT_TRUE(tag.GetHasAudio());
+        EXPECT_EQ(tag.GetHasVideo(), c.video);
+        EXPECT_EQ(tag.GetHasScript(), c.script);
+        EXPECT_EQ(tag.GetIsProtected(), c.isProtected);
+        EXPECT_TRUE(tag.GetContainerFormat());
+        // 3 s less 1 s preroll at 8 kHz; only an audio-only file counts its frames.
+        EXPECT_EQ(tag.GetNumberOfFrames(), c.frames);
+        EXPECT_EQ(tag.GetDuration(), 2000u);
+        EXPECT_EQ(tag.GetCurrentBitrate(), 32000u);
+        EXPECT_EQ(tag.GetReportedFileSize(), 123456u);
+        EXPECT_EQ(tag.SampleRate, 8000u);
+    }
+    TMemoryStream notAsf(std::string(64, 'x'));
+    TWMATag tag;
+    EXPECT_NE(tag.LoadFromStream(notAsf), 0);
+    EXPECT_FALSE(tag.GetContainerFormat());
+}
+
 }  // namespace
