@@ -2,6 +2,7 @@
 #include <QFontDatabase>
 #include <QStandardPaths>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,9 @@ int runPlayer(int& argc, char** argv, const std::vector<std::string>& args, cons
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Network transfers run with curl's signals off: a server that hangs up
+    // mid-write must give a failed transfer, not end the player.
+    std::signal(SIGPIPE, SIG_IGN);
     // Developer aids: --window NAME opens that window over the player;
     // --grab FILE saves a picture of it (of the main window without --window) and quits;
     // --page N shows the settings window on its page N (0 the first);

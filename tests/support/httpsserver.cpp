@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@ bool HttpsServer::Connection::send(std::string_view bytes) {
 }
 
 HttpsServer::HttpsServer(Handler handler) : handler_(std::move(handler)) {
+    // SSL_write goes through write(): a client that hangs up (a cancelled
+    // download) must end the connection, not the test process.
+    ::signal(SIGPIPE, SIG_IGN);
     if (makeLocalCertificate(dir_)) {
         ctx_ = SSL_CTX_new(TLS_server_method());
         if (ctx_ && (SSL_CTX_use_certificate_file(ctx_, certificate().c_str(), SSL_FILETYPE_PEM) != 1 ||
