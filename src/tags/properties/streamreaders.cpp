@@ -335,7 +335,11 @@ bool TMonkey::LoadFromStream(TStream& Stream, uint32_t ID3v2Size, uint32_t RestT
         FChannels = ReadLE16(h + 18);
         FSampleRate = ReadLE32(h + 20);
     }
-    if (totalFrames != 0) FTotalSamples = int64_t(totalFrames - 1) * blocksPerFrame + finalBlocks;
+    // Counts from a damaged header can exceed any length: no samples then.
+    int64_t whole = 0;
+    if (totalFrames != 0 && !__builtin_mul_overflow(int64_t(totalFrames - 1), int64_t(blocksPerFrame), &whole) &&
+        !__builtin_add_overflow(whole, int64_t(finalBlocks), &whole))
+        FTotalSamples = whole;
     static const char* const modes[] = {"Unknown", "Fast", "Normal", "High", "Extra High", "Insane", "BrainDead"};
     FCompressionModeStr = FCompressionMode % 1000 == 0 && FCompressionMode <= 6000 ? modes[FCompressionMode / 1000]
                                                                                    : std::to_string(FCompressionMode);
