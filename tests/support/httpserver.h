@@ -14,6 +14,9 @@
 
 namespace testenv {
 
+// A listening TCP socket on a free port of 127.0.0.1; the port goes to `port`.
+int listenOnLoopback(int& port);
+
 class LoopbackServer {
 public:
     using Handler = std::function<void(int fd, const std::string& request)>;
