@@ -33,7 +33,9 @@ public:
     TWAVPackfile R;
 };
 
-class TMusepackReader final : public TStreamPropertiesReader {
+// Musepack and Monkey's Audio take the sizes of the tags before and after them.
+template <class Reader>
+class TLeadingTrailingReader : public TStreamPropertiesReader {
 public:
     bool LoadFromFile(const std::string& fileName, int64_t leading, int64_t trailing) override {
         return R.LoadFromFile(fileName, Size32(leading), Size32(trailing));
@@ -42,6 +44,13 @@ public:
         return R.LoadFromStream(stream, Size32(leading), Size32(trailing));
     }
     bool Valid() const override { return R.FValid; }
+
+protected:
+    Reader R;
+};
+
+class TMusepackReader final : public TLeadingTrailingReader<TMPEGplus> {
+public:
     TAudioAttributes AudioAttributes() const override {
         TAudioAttributes a;
         a.Channels = R.FSV8 ? R.FChannelCount : R.FChannelModeID != 0 ? 2 : 0;
@@ -51,18 +60,10 @@ public:
         a.BitRate = R.BitRate();
         return a;
     }
-    TMPEGplus R;
 };
 
-class TMonkeyReader final : public TStreamPropertiesReader {
+class TMonkeyReader final : public TLeadingTrailingReader<TMonkey> {
 public:
-    bool LoadFromFile(const std::string& fileName, int64_t leading, int64_t trailing) override {
-        return R.LoadFromFile(fileName, Size32(leading), Size32(trailing));
-    }
-    bool LoadFromStream(TStream& stream, int64_t leading, int64_t trailing) override {
-        return R.LoadFromStream(stream, Size32(leading), Size32(trailing));
-    }
-    bool Valid() const override { return R.FValid; }
     TAudioAttributes AudioAttributes() const override {
         TAudioAttributes a;
         a.Channels = uint16_t(R.FChannels);
@@ -73,7 +74,6 @@ public:
         a.BitRate = uint32_t(std::max(R.FBitrate, 0.0));
         return a;
     }
-    TMonkey R;
 };
 
 }  // namespace
