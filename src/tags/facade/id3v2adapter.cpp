@@ -2,10 +2,12 @@
 #include "tags/facade/formatadapters.h"
 
 #include "common/text.h"
+#include "tags/core/rates.h"
 #include "tags/facade/id3v2frametable.h"
 #include "tags/facade/tagslibrary.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -318,7 +320,7 @@ TAudioAttributes TID3v2FormatTag::AudioAttributes() const {
         break;
     case sftAIFF:
         a.Channels = Tag.AIFFInfo.Channels;
-        a.SamplesPerSec = static_cast<uint32_t>(Tag.AIFFInfo.SampleRate);
+        a.SamplesPerSec = RoundedUInt32(std::trunc(Tag.AIFFInfo.SampleRate));
         a.BitsPerSample = Tag.AIFFInfo.SampleSize;
         a.ContainerPlayTime = Tag.PlayTime();
         break;

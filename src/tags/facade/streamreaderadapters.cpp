@@ -1,9 +1,12 @@
 // The WavPack, Musepack and Monkey's Audio header readers as the facade's
 // stream-property readers.
 #include "tags/facade/formatfactory.h"
+
+#include "tags/core/rates.h"
 #include "tags/properties/streamreaders.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tags {
 
@@ -27,7 +30,7 @@ public:
         a.BitsPerSample = uint16_t(R.FBits);
         a.PlayTime = R.FDuration;
         a.SampleCount = R.FSamples;
-        a.BitRate = uint32_t(std::max(R.FBitrate, 0.0) + 0.5);
+        a.BitRate = RoundedUInt32(std::floor(R.FBitrate + 0.5));
         return a;
     }
     TWAVPackfile R;
@@ -71,7 +74,7 @@ public:
         a.BitsPerSample = uint16_t(R.FBits);
         a.PlayTime = R.FDuration;
         a.SampleCount = R.FTotalSamples;
-        a.BitRate = uint32_t(std::max(R.FBitrate, 0.0));
+        a.BitRate = RoundedUInt32(std::trunc(R.FBitrate));
         return a;
     }
 };

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "tags/core/bufferedstream.h"
 #include "tags/core/bytes.h"
+#include "tags/core/rates.h"
 #include "tags/flac/flacpicture.h"
 #include "tags/flac/flactaglibrary.h"
 
@@ -111,7 +112,7 @@ void TFlacTag::FinishLayout(int64_t AudioOffset) {
     FAudioOffset = AudioOffset;
     FAudioSize = FFileSize - FAudioOffset;
     double t = Playtime();
-    FBitrate = t > 0 ? static_cast<uint32_t>(std::lround(static_cast<double>(FAudioSize) / 1000 * 8 / t)) : 0;
+    FBitrate = t > 0 ? RoundedUInt32(std::round(static_cast<double>(FAudioSize) / 1000 * 8 / t)) : 0;
 }
 
 void TFlacTag::ParseVorbisComment(const std::string& Data) {

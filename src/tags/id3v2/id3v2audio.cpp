@@ -6,6 +6,7 @@
 
 #include "tags/core/bytes.h"
 #include "tags/core/filetail.h"
+#include "tags/core/rates.h"
 #include "tags/id3v2/id3v2container.h"
 #include "tags/id3v2/mpegaudio.h"
 
@@ -157,7 +158,7 @@ void TID3v2Tag::ReadAIFFAttributes(TStream& s, int64_t start, int64_t size) {
     if (haveComm && AIFFInfo.SampleRate >= 1 && std::isfinite(AIFFInfo.SampleRate)) {
         FSampleCount = AIFFInfo.SampleFrames;
         FPlayTime = AIFFInfo.SampleFrames / AIFFInfo.SampleRate;
-        if (FPlayTime > 0) FBitRate = uint32_t(std::nearbyint(double(sound) / (FPlayTime * 125)));
+        if (FPlayTime > 0) FBitRate = RoundedUInt32(double(sound) / (FPlayTime * 125));
     }
 }
 
@@ -192,8 +193,7 @@ void TID3v2Tag::ReadDSFAttributes(TStream& s, int64_t start, int64_t size) {
     FSampleCount = d.SampleCount;
     FPlayTime = d.PlayTime;
     if (FPlayTime > 0)
-        FBitRate =
-            uint32_t(std::nearbyint(double(d.SampleCount) * d.ChannelNumber * d.BitsPerSample / 8 / FPlayTime / 125));
+        FBitRate = RoundedUInt32(double(d.SampleCount) * d.ChannelNumber * d.BitsPerSample / 8 / FPlayTime / 125);
 }
 
 void TID3v2Tag::ReadDFFAttributes(TStream& s, int64_t start, int64_t size) {
@@ -238,15 +238,14 @@ void TID3v2Tag::ReadDFFAttributes(TStream& s, int64_t start, int64_t size) {
     if (d.SampleRate == 0 || d.ChannelNumber == 0) return;
     if (d.DSTFramesCount > 0 && d.DSTFramesRate > 0) {
         d.PlayTime = double(d.DSTFramesCount) / d.DSTFramesRate;
-        d.SampleCount = int64_t(std::llround(d.PlayTime * d.SampleRate));
+        d.SampleCount = RoundedInt64(d.PlayTime * d.SampleRate);
         // Uncompressed DSD bytes against the bytes the DST frames take.
         if (d.SoundDataLength > 0) d.Ratio = double(d.SampleCount) * d.ChannelNumber / 8 / double(d.SoundDataLength);
     } else {
         d.SampleCount = d.SoundDataLength * 8 / d.ChannelNumber;
         d.PlayTime = double(d.SampleCount) / d.SampleRate;
     }
-    if (d.PlayTime > 0)
-        d.BitRate = uint32_t(std::nearbyint(double(d.SampleCount) * d.ChannelNumber / 8 / d.PlayTime / 125));
+    if (d.PlayTime > 0) d.BitRate = RoundedUInt32(double(d.SampleCount) * d.ChannelNumber / 8 / d.PlayTime / 125);
     FSampleCount = d.SampleCount;
     FPlayTime = d.PlayTime;
     FBitRate = d.BitRate;

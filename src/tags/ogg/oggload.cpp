@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "tags/core/bytes.h"
+#include "tags/core/rates.h"
 #include "tags/ogg/ogglayout.h"
 
 namespace tags {
@@ -241,8 +242,7 @@ void TOpusTag::ReadPlayTime(TStream& Stream) {
     }
     if (Format == ofVorbis && Info.VorbisParameters.BitRateNominal > 0)
         Info.BitRate = static_cast<uint32_t>(Info.VorbisParameters.BitRateNominal / 1000);
-    else if (Info.PlayTime > 0)
-        Info.BitRate = static_cast<uint32_t>(std::nearbyint(static_cast<double>(audioBytes) / Info.PlayTime / 125));
+    else if (Info.PlayTime > 0) Info.BitRate = RoundedUInt32(static_cast<double>(audioBytes) / Info.PlayTime / 125);
 }
 
 int TOpusTag::LoadFromStream(TStream& Stream) {

@@ -1,6 +1,7 @@
 #include "tags/properties/streamreaders.h"
 
 #include "tags/core/bytes.h"
+#include "tags/core/rates.h"
 
 #include <cmath>
 #include <cstdio>
@@ -235,11 +236,11 @@ double TMPEGplus::Duration() const {
 uint32_t TMPEGplus::BitRate() const {
     if (FSV8) {
         const double d = Duration();
-        return d > 0 ? uint32_t(RoundEven(double(FFileSize - FTagsSize) / (d * 125) + 0.5)) : 0;
+        return d > 0 ? RoundedUInt32(double(FFileSize - FTagsSize) / (d * 125) + 0.5) : 0;
     }
     if (FBitRate != 0) return FBitRate;
     if (FFrameCount == 0) return 0;
-    return uint32_t(RoundEven(double(FSampleRate) / 1000 * double(FFileSize - FTagsSize) * 8 / FFrameCount / 1152));
+    return RoundedUInt32(double(FSampleRate) / 1000 * double(FFileSize - FTagsSize) * 8 / FFrameCount / 1152);
 }
 
 std::string TMPEGplus::ChannelMode() const {

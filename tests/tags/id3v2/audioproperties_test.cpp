@@ -179,10 +179,10 @@ namespace {
 
 // Two channels of 1-bit DSD at 2822400 Hz with `bytes` data bytes a channel;
 // the header says `claimed` samples.
-std::string Dsf(uint64_t claimed, size_t bytes) {
+std::string Dsf(uint64_t claimed, size_t bytes, uint32_t channels = 2, uint32_t rate = 2822400, uint32_t bits = 1) {
     const std::string data(bytes * 2, '\x69');
-    const std::string fmt = "fmt " + le(52, 8) + le(1, 4) + le(0, 4) + le(2, 4) + le(2, 4) + le(2822400, 4) + le(1, 4) +
-                            le(claimed, 8) + le(4096, 4) + le(0, 4);
+    const std::string fmt = "fmt " + le(52, 8) + le(1, 4) + le(0, 4) + le(2, 4) + le(channels, 4) + le(rate, 4) +
+                            le(bits, 4) + le(claimed, 8) + le(4096, 4) + le(0, 4);
     const std::string chunk = "data" + le(12 + data.size(), 8) + data;
     return "DSD " + le(28, 8) + le(28 + fmt.size() + chunk.size(), 8) + le(0, 8) + fmt + chunk;
 }
@@ -203,6 +203,12 @@ TEST(DSDProperties, DsfAndDffHeaders) {
     // A header claiming hours of samples the file does not hold.
     const Loaded lying = Load(Dsf(uint64_t(1) << 40, 8192));
     EXPECT_EQ(lying.samples, 8192 * 8);
+
+    // Rate and sample width at their largest: the bit rate no integer holds
+    // is saturated, never undefined.
+    const Loaded huge = Load(Dsf(8192, 8192, 1, 0xFFFFFFFF, 0xFFFFFFFF));
+    EXPECT_EQ(huge.samples, 8192);
+    EXPECT_EQ(huge.bitRate, 0xFFFFFFFFu);
 
     const std::string prop = "SND " + DffChunk("FS  ", be(2822400, 4)) + DffChunk("CHNL", be(2, 2) + "SLFTSRGT") +
                              DffChunk("CMPR", "DSD " + std::string(1, '\x0E') + "not compressed" + '\0');

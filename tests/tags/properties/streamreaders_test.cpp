@@ -98,6 +98,10 @@ TEST(MusepackHeader, ReadsSv7AndSv8) {
     EXPECT_EQ(p.FSampleCount, 242550);
     EXPECT_EQ(p.FChannelCount, 2);
     EXPECT_DOUBLE_EQ(p.Duration(), 5.5);
+    // Tags said to be larger than the file leave no audio to rate.
+    sv8.SetPosition(0);
+    ASSERT_TRUE(p.LoadFromStream(sv8, 0, 1 << 20));
+    EXPECT_EQ(p.BitRate(), 0u);
 
     // Streams that end early: inside the header, inside a number.
     for (const std::string& cut : {std::string("MP+\x07", 4) + std::string(20, '\0'), sh.substr(0, 12)}) {
