@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "common/text.h"
 #include "support/bytes.h"
+#include "support/disk.h"
 #include "support/files.h"
 #include "support/tempdir.h"
 #include "tags/core/bytes.h"
@@ -262,6 +264,43 @@ TEST(WMATag, RefusedFilesStayAsTheyWere) {
     }
     TWMATag tag;
     EXPECT_EQ(tag.LoadFromFile(dir.at("missing.wma")), WMATAGLIBRARY_ERROR_FILE_NOT_FOUND);
+}
+
+// What the facade reports for a WMA save it refuses; the file stays as it was.
+TEST(WMATag, FacadeRefusalsSayWhatWentWrong) {
+    TempDir dir;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string name;  // the entry set
+        bool readOnly;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"not ASF", "RIFF" + std::string(100, '\0'), "TITLE", false, trWMAEditorFailed,
+         "Error: not a WMA file, or its header is damaged."},
+        {"a name too long for any object", Asf(kData), std::string(40000, 'N'), false, trWMAAttributeCountFailed,
+         "Error: a WMA attribute is too large for the file's header."},
+        // As for every other format.
+        {"read-only", Asf(kData), "TITLE", true, trUnknownError, "Unknown error occured."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("a.wma", c.bytes);
+        std::optional<ReadOnly> locked;
+        if (c.readOnly) locked.emplace(path);
+        TTags tags;
+        tags.SetText(c.name, "x");
+        const int code = tags.SaveToFile(path, ttWMA);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(ErrorCodeToText(code), c.text);
+        EXPECT_EQ(readFile(path), c.bytes);
+        if (c.readOnly) {
+            const std::string wav = dir.file("a.wav", "RIFF" + le(4, 4) + "WAVE");
+            ReadOnly alsoLocked(wav);
+            EXPECT_EQ(tags.SaveToFile(wav, ttWAV), code);
+        }
+    }
 }
 
 TEST(WMATag, FacadeTrackNumbersCountFromOneAndAttributesKeepTheirNames) {
