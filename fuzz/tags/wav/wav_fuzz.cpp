@@ -1,6 +1,6 @@
 // RIFF WAVE and RF64 chunks: whatever loads is read every way, a save into
 // memory that succeeds loads again with the same items plus the one added,
-// the "data" bytes unchanged; a refused save leaves the bytes as they were;
+// the "data" bytes and the length unchanged; a refused save leaves the bytes as they were;
 // a repair changes nothing but size fields.
 #include <cstdint>
 #include <string>
@@ -57,5 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.LoadFromStream(out) != WAVTAGLIBRARY_SUCCESS) __builtin_trap();
     if (Items(again) != wanted) __builtin_trap();
     if (Samples(again, saved) != samples) __builtin_trap();
+    // The length comes from chunks a save keeps: "fmt ", "fact", "ds64", "data".
+    if (again.SampleCount != tag.SampleCount || again.PlayTime != tag.PlayTime) __builtin_trap();
     return 0;
 }

@@ -13,7 +13,10 @@ namespace {
 
 std::vector<std::string> Attributes(const tags::TWMATag& tag) {
     std::vector<std::string> out;
-    for (const auto& f : tag.Frames) out.push_back(f->Name + "=" + std::to_string(f->Format) + ":" + f->GetText());
+    // Binary values, pictures and damaged pictures included, come back byte for byte.
+    for (const auto& f : tag.Frames)
+        out.push_back(f->Name + "=" + std::to_string(f->Format) + ":" +
+                      (f->Format == tags::WMT_TYPE_BINARY ? f->Stream : f->GetText()));
     std::sort(out.begin(), out.end());
     return out;
 }

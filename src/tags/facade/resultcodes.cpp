@@ -19,10 +19,11 @@ std::string ErrorCodeToText(int code) {
     case trAudioLibraryExportMissing: return "Error: acquiring BASS_ChannelGetTexts() function from BASS.dll.";
     case trTagDoesNotFit: return "Error: tag doesn't fit into the file.";
     case trFileLocked: return "Error: file is locked. Need exclusive access to write tag to this file.";
-    case trWMARuntimeMissing: return "Error loading WMVCORE.DLL.";
-    case trWMAEditorFailed: return "Error: could not create WMA meta data editor.";
-    case trWMAHeaderInfoFailed: return "Error: could not query for WMA IWMHeaderInfo3.";
-    case trWMAAttributeCountFailed: return "Error: could not query WMA attribute count.";
+    // Our own ASF writer gives 16 and 18; nothing gives 15 or 17.
+    case trWMARuntimeMissing: return "Error: WMA support is missing.";
+    case trWMAEditorFailed: return "Error: not a WMA file, or its header is damaged.";
+    case trWMAHeaderInfoFailed: return "Error: cannot read the WMA header.";
+    case trWMAAttributeCountFailed: return "Error: a WMA attribute is too large for the file's header.";
     case trMP4stcoUpdateFailed: return "Error: updating MP4 'stco' atom.";
     case trMP4co64UpdateFailed: return "Error: updating MP4 'co64' atom.";
     case trUnknownError: return "Unknown error occured.";

@@ -98,15 +98,13 @@ void TWAVFormatTag::DeleteEntry(const TTag& entry) {
 }
 
 void TWAVFormatTag::Prepare(const TTags& tags) {
-    // Items with a unified name are written again from the entries; others stay.
-    for (int64_t i = Tag.Count(); i-- > 0;)
-        if (!RiffInfoToName(Tag.Frames[static_cast<size_t>(i)]->Name).empty()) Tag.DeleteFrame(i);
-
     std::vector<std::pair<std::string, std::vector<std::string>>> items;  // identifier, distinct values
     for (const auto& e : tags.Tags) {
         std::string field;
         if (TFixedChunk* chunk = ChunkField(Tag, e->Name, field)) {
-            chunk->Set(field, e->Value);
+            // A field is written only when it changed: writing it again from
+            // its text would cut a legacy 8-bit text that fills its width.
+            if (chunk->Get(field) != e->Value) chunk->Set(field, e->Value);
             continue;
         }
         const std::string id = RiffNameToInfo(e->Name);
@@ -117,6 +115,15 @@ void TWAVFormatTag::Prepare(const TTags& tags) {
         auto it = std::find_if(items.begin(), items.end(), [&](const auto& p) { return p.first == id; });
         if (it == items.end()) it = items.insert(items.end(), {id, {}});
         if (std::find(it->second.begin(), it->second.end(), value) == it->second.end()) it->second.push_back(value);
+    }
+    // Items with a unified name are written again from the entries; others
+    // stay. Items of a list that failed to load were never shown, so only an
+    // entry of their own identifier replaces them.
+    for (int64_t i = Tag.Count(); i-- > 0;) {
+        const std::string& id = Tag.Frames[static_cast<size_t>(i)]->Name;
+        if (RiffInfoToName(id).empty()) continue;
+        if (Tag.Loaded || std::any_of(items.begin(), items.end(), [&](const auto& p) { return p.first == id; }))
+            Tag.DeleteFrame(i);
     }
     for (const auto& [id, values] : items) {
         std::string joined;

@@ -136,7 +136,14 @@ void TWMAFormatTag::Prepare(const TTags& tags) {
         }
     }
     if (samePictures) return;
-    Tag.DeleteAllCoverArts();
+    // A damaged picture value was never shown, so it is no one's to delete.
+    for (int64_t i = Tag.Count(); i-- > 0;) {
+        std::string mime, description;
+        int64_t size = 0;
+        uint8_t type = 0;
+        if (Tag.Frames[size_t(i)]->IsCoverArt() && Tag.GetCoverArtInfo(i, mime, size, description, type))
+            Tag.DeleteFrame(i);
+    }
     for (const auto& c : tags.CoverArts)
         Tag.AddCoverArtFrame(c->Stream.Bytes(), MIMETypeToWrite(c->MIMEType, c->PictureFormat, c->Stream.Bytes()),
                              c->Description, uint8_t(c->CoverType));

@@ -87,26 +87,24 @@ int TWAVTag::LoadFromStream(TStream& Stream) {
         Stream.SetPosition(position);
         return l.Result;
     }
-    int result = WAVTAGLIBRARY_SUCCESS;
     const int64_t end = FFileSize;
     auto read = [&](int64_t at, int64_t count) {
         std::string bytes;
         if (Stream.SetPosition(at)) Stream.ReadBytes(bytes, std::min(count, end - at));
         return bytes;
     };
-    bool haveFmt = false;
+    bool haveFmt = false, haveFact = false;
+    uint32_t factSamples = 0;
     for (const TRiffChunk& c : l.Chunks) {
         const int64_t data = c.Header + 8;
         if (c.Id == "LIST" && c.ListType == "INFO") {
             for (int64_t pos = data + 4; pos + 8 <= data + c.Size;) {
                 const std::string head = read(pos, 8);
                 if (head.size() < 8) break;
-                const int64_t size = ReadLE32(head.data() + 4);
-                // An item that claims more than its list holds ends the list.
-                if (size > data + c.Size - (pos + 8)) {
-                    result = WAVTAGLIBRARY_ERROR;
-                    break;
-                }
+                // An item that claims more than its list holds ends the list
+                // and keeps what the list has of it: the items before it are
+                // shown, and a save loses none of its bytes.
+                const int64_t size = std::min<int64_t>(ReadLE32(head.data() + 4), data + c.Size - (pos + 8));
                 std::string name;
                 for (char ch : head.substr(0, 4))
                     if (ch) name += ch;
@@ -164,19 +162,37 @@ int TWAVTag::LoadFromStream(TStream& Stream) {
                 std::memcpy(Attributes.SubFormat.data(), p + 24, 16);
             }
             haveFmt = true;
+        } else if (c.Id == "fact" && c.Size >= 4 && !haveFact) {
+            const std::string b = read(data, 4);
+            if (b.size() == 4) factSamples = ReadLE32(b.data());
+            haveFact = true;
         } else if (c.Id == "data" && haveFmt && SampleDataStartPosition == 0) {
             SampleDataStartPosition = uint64_t(data);
             SampleDataSize = uint64_t(std::min(c.Size, end - data));
-            if (Attributes.BlockAlign)
-                SampleCount = l.RF64 && l.SampleCount ? l.SampleCount : SampleDataSize / Attributes.BlockAlign;
-            if (Attributes.SamplesPerSec && SampleCount) PlayTime = double(SampleCount) / Attributes.SamplesPerSec;
-            else if (Attributes.AvgBytesPerSec) PlayTime = double(SampleDataSize) / Attributes.AvgBytesPerSec;
-            BitRate = int32_t(Attributes.AvgBytesPerSec / 125);
         }
     }
-    Loaded = result == WAVTAGLIBRARY_SUCCESS;
+    if (SampleDataStartPosition != 0) {
+        // Only in uncompressed sound is a block one sample frame; compressed
+        // sound counts its frames in "fact" (RF64 in "ds64"), or has a
+        // length only by its byte rate.
+        const uint16_t coding = Attributes.FormatTag == 0xFFFE && Attributes.fmtSize == 40
+                                    ? uint16_t(Attributes.SubFormat[0] | Attributes.SubFormat[1] << 8)
+                                    : Attributes.FormatTag;
+        const bool uncompressed = coding == 1 || coding == 3 || coding == 6 || coding == 7;
+        if (l.RF64 && l.SampleCount) SampleCount = l.SampleCount;
+        else if (uncompressed && Attributes.BlockAlign) SampleCount = SampleDataSize / Attributes.BlockAlign;
+        else if (!uncompressed && factSamples != 0 && factSamples != 0xFFFFFFFFu) SampleCount = factSamples;
+        if (Attributes.SamplesPerSec && SampleCount) {
+            PlayTime = double(SampleCount) / Attributes.SamplesPerSec;
+        } else if (Attributes.AvgBytesPerSec) {
+            PlayTime = double(SampleDataSize) / Attributes.AvgBytesPerSec;
+            if (!uncompressed) SampleCount = uint64_t(PlayTime * Attributes.SamplesPerSec + 0.5);
+        }
+        BitRate = int32_t(Attributes.AvgBytesPerSec / 125);
+    }
+    Loaded = true;
     Stream.SetPosition(position);
-    return result;
+    return WAVTAGLIBRARY_SUCCESS;
 }
 
 }  // namespace tags

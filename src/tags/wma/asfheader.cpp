@@ -100,18 +100,20 @@ WMT_ATTR_DATATYPE OurType(uint16_t t) {
 
 // A "WM/Picture" value as the file stores it (type, length, MIME type,
 // description, data) and as a frame holds it (with the three addresses).
+// Every value of 5 bytes or more is given the frame's form, a damaged one
+// too (its addresses then stop at the end), so that PictureToFile gives
+// back exactly the bytes that were read.
 std::string PictureFromFile(const std::string& v) {
     if (v.size() < 5) return v;
     size_t pos = 5;
     auto skip = [&] {
         while (pos + 1 < v.size() && (v[pos] || v[pos + 1])) pos += 2;
-        pos += 2;
+        pos = std::min(pos + 2, v.size());
     };
     const size_t mime = pos;
     skip();
     const size_t desc = pos;
     skip();
-    if (pos > v.size()) return v;
     std::string out;
     AppendLE32(out, uint32_t(17));
     out += v[0];

@@ -19,12 +19,14 @@ std::string FromUtf16(std::string_view bytes) {
 }
 
 // One zero-terminated UTF-16LE string at pos; pos moves past its terminator.
-std::string TakeUtf16(const std::string& b, size_t& pos) {
+// False when the value ends before a terminator.
+bool TakeUtf16(const std::string& b, size_t& pos, std::string& text) {
     size_t end = pos;
     while (end + 1 < b.size() && (b[end] || b[end + 1])) end += 2;
-    std::string s = common::utf16leToUtf8(std::string_view(b).substr(pos, end - pos));
+    if (end + 1 >= b.size()) return false;
+    text = common::utf16leToUtf8(std::string_view(b).substr(pos, end - pos));
     pos = end + 2;
-    return s;
+    return true;
 }
 
 bool SameName(const std::string& a, const std::string& b) { return common::toUpper(a) == common::toUpper(b); }
@@ -233,7 +235,7 @@ bool TWMATag::SetCoverArtFrame(int64_t Index, const std::string& Picture, const 
 namespace {
 
 // The fields of a picture value and where its data starts; false when the
-// value is no picture or its data runs past the end.
+// value is no picture, or a text or the data runs past the end.
 bool ReadPicture(const TWMATagFrame& f, std::string& MIMEType, uint8_t& PictureType, std::string& Description,
                  size_t& data, uint32_t& length) {
     if (f.Format != WMT_TYPE_BINARY || f.Stream.size() < 17) return false;
@@ -241,9 +243,7 @@ bool ReadPicture(const TWMATagFrame& f, std::string& MIMEType, uint8_t& PictureT
     PictureType = uint8_t(v[4]);
     length = ReadLE32(v.data() + 9);
     data = 17;
-    MIMEType = TakeUtf16(v, data);
-    Description = TakeUtf16(v, data);
-    return data <= v.size() && length <= v.size() - data;
+    return TakeUtf16(v, data, MIMEType) && TakeUtf16(v, data, Description) && length <= v.size() - data;
 }
 
 }  // namespace

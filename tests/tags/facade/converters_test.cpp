@@ -48,6 +48,38 @@ std::string FlacFile(std::initializer_list<std::string> fields, const std::strin
     return f + flactest::Block(1, true, std::string(100, '\0')) + flactest::FakeAudio(4000);
 }
 
+// A WAV file of 8 kHz mono with one INFO item.
+std::string WavFile(const std::string& id, const std::string& text) {
+    using testenv::le;
+    const std::string fmt =
+        "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
+    const std::string item = id + le(text.size() + 1, 4) + text + std::string(2 - text.size() % 2, '\0');
+    const std::string info = "LIST" + le(4 + item.size(), 4) + "INFO" + item;
+    const std::string chunks = fmt + info + "data" + le(400, 4) + std::string(400, '\x11');
+    return "RIFF" + le(4 + chunks.size(), 4) + "WAVE" + chunks;
+}
+
+// An ASF header with text and DWORD attributes in its extended description,
+// then a data object.
+std::string AsfFile(std::initializer_list<std::pair<std::string, std::string>> texts,
+                    std::initializer_list<std::pair<std::string, uint32_t>> numbers) {
+    using testenv::le;
+    const std::string header("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+    const std::string ecdGuid("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50", 16);
+    const std::string dataGuid("\x36\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+    auto u16 = [](const std::string& s) { return common::utf8ToUtf16le(s) + std::string(2, '\0'); };
+    auto descriptor = [&](const std::string& name, int type, const std::string& value) {
+        return le(u16(name).size(), 2) + u16(name) + le(type, 2) + le(value.size(), 2) + value;
+    };
+    std::string ecd = le(texts.size() + numbers.size(), 2);
+    for (const auto& [name, text] : texts) ecd += descriptor(name, 0, u16(text));
+    for (const auto& [name, number] : numbers) ecd += descriptor(name, 3, le(number, 4));
+    const std::string children = ecdGuid + le(24 + ecd.size(), 8) + ecd;
+    const std::string data = std::string(16, '\x05') + le(1, 8) + "\x01\x01" + std::string(300, '\x77');
+    return header + le(30 + children.size(), 8) + le(1, 4) + "\x01\x02" + children + dataGuid +
+           le(24 + data.size(), 8) + data;
+}
+
 // The bytes of a file without its ID3v2 tag and its last 128 bytes.
 std::string Middle(const std::string& bytes, size_t tail = 128) {
     size_t head =
@@ -137,12 +169,16 @@ TEST_F(ConverterTest, ANumberThatHoldsItsTotalIsNotJoinedAgain) {
         const char* name;
         std::string bytes;
         TTagType type;
-        const char* item;  // where the format keeps the number
+        const char* item;   // where the format keeps the number
+        const char* first;  // a native item before it, holding the number alone
     };
     const Case cases[] = {
-        {"a.mp3", ID3v2_3({{"TRCK", Latin("1/12")}}) + kAudio, ttID3v2, "TRCK"},
-        {"b.ape", kAudio + fixtures::ApeTag({{"Track", "1/12"}}), ttAPEv2, "TRACK"},
-        {"c.flac", FlacFile({"TRACKNUMBER=1", "TOTALTRACKS=12"}), ttFlac, "TRACKNUMBER"},
+        {"a.mp3", ID3v2_3({{"TRCK", Latin("1/12")}}) + kAudio, ttID3v2, "TRCK", nullptr},
+        {"b.ape", kAudio + fixtures::ApeTag({{"Track", "1/12"}}), ttAPEv2, "TRACK", nullptr},
+        {"c.flac", FlacFile({"TRACKNUMBER=1", "TOTALTRACKS=12"}), ttFlac, "TRACKNUMBER", nullptr},
+        {"d.wav", WavFile("ITRK", "1/12"), ttWAV, "ITRK", nullptr},
+        // "WM/Track" counts from 0.
+        {"e.wma", AsfFile({{"WM/TrackNumber", "1/12"}}, {{"WM/Track", 0}}), ttWMA, "WM/TrackNumber", "WM/Track=2"},
     };
     for (const Case& c : cases) {
         for (std::string held : {"3/12", "3/15"}) {
@@ -154,7 +190,9 @@ TEST_F(ConverterTest, ANumberThatHoldsItsTotalIsNotJoinedAgain) {
             ASSERT_EQ(tags.LoadFromFile(path), trSuccess);
             std::vector<std::string> native;
             for (const TNativeItem& i : tags.FormatTag(c.type)->NativeItems()) native.push_back(i.Id + "=" + i.Value);
-            EXPECT_THAT(native, ElementsAre(c.item + ("=" + held)));
+            std::vector<std::string> wanted{c.item + ("=" + held)};
+            if (c.first) wanted.insert(wanted.begin(), c.first);
+            EXPECT_EQ(native, wanted);
             EXPECT_THAT(Entries(tags), ElementsAre("TRACKNUMBER=3", "TOTALTRACKS=" + held.substr(2)));
         }
     }

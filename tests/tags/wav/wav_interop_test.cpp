@@ -110,4 +110,24 @@ for k in ("TPE1", "TIT2", "TALB", "TYER", "TDRC", "TRCK"):
     EXPECT_EQ(wav.BEXT.Get("Originator"), "Studio");
 }
 
+// Compressed sound: the length and the sample frames match what ffmpeg
+// decodes, where a count of blocks would be about a thousand times short.
+TEST_F(WAVInterop, CompressedDurationsMatchWhatFfmpegDecodes) {
+    for (const char* codec : {"adpcm_ima_wav", "adpcm_ms"}) {
+        SCOPED_TRACE(codec);
+        const std::string path = dir.at(std::string(codec) + ".wav");
+        readback::Must("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=2 -c:a " + std::string(codec) +
+                       " " + shellQuote(path));
+        const uint64_t frames =
+            std::stoull(readback::Must("ffmpeg -nostdin -v error -i " + shellQuote(path) + " -f s16le - | wc -c")) / 2;
+        const double seconds =
+            std::stod(readback::Must("ffprobe -v error -show_entries format=duration -of csv=p=0 " + shellQuote(path)));
+        TWAVTag tag;
+        ASSERT_EQ(tag.LoadFromFile(path), 0);
+        EXPECT_EQ(tag.SampleCount, frames);
+        EXPECT_NEAR(tag.PlayTime, seconds, 0.001);
+        EXPECT_NEAR(tag.PlayTime, 2.0, 0.05);
+    }
+}
+
 }  // namespace

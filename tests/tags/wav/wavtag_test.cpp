@@ -2,6 +2,7 @@
 // chunk kept in its order, RF64 sizes, and files that are refused.
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "support/bytes.h"
 #include "support/files.h"
 #include "support/tempdir.h"
@@ -252,6 +253,123 @@ TEST(WAVTag, FacadeSavesInfoAndID3v2Together) {
         TID3v2Tag back;
         ASSERT_EQ(back.LoadFromFile(target), 0);
         EXPECT_EQ(back.GetText("TIT2"), "New");
+    }
+}
+
+// An item that claims more than its list holds is the last one: the items
+// before it are shown, and a save through the facade keeps them all.
+TEST(WAVTag, AnItemPastTheEndOfItsListEndsTheListAndLosesNothing) {
+    TempDir dir;
+    const std::string before = Chunk("INAM", std::string("Title\0", 6)) + Chunk("IART", std::string("Artist\0", 7));
+    const struct {
+        const char* what;
+        const char* id;
+        const char* comment;  // what the COMMENT entry shows
+    } cases[] = {{"a mapped item", "ICMT", "cut"}, {"an item of no entry", "IXYZ", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            dir.file("a.wav", Wav(kFmt + Info(before + c.id + le(100, 4) + "cut") + Chunk("data", Samples(400))));
+        TWAVTag tag;
+        ASSERT_EQ(tag.LoadFromFile(path), 0);
+        EXPECT_TRUE(tag.Loaded);
+        ASSERT_EQ(tag.Count(), 3);
+        EXPECT_EQ(tag.Frames[2]->Name + "=" + tag.Frames[2]->Data, c.id + std::string("=cut"));
+
+        TTags tags;
+        ASSERT_EQ(tags.LoadFromFile(path), 0);
+        EXPECT_EQ(tags.GetText("TITLE"), "Title");
+        EXPECT_EQ(tags.GetText("ARTIST"), "Artist");
+        EXPECT_EQ(tags.GetText("COMMENT"), c.comment);
+        tags.SetText("GENRE", "Rock");
+        ASSERT_EQ(tags.SaveToFile(path, ttAutomatic), 0);
+        TWAVTag back;
+        ASSERT_EQ(back.LoadFromFile(path), 0);
+        EXPECT_EQ(back.GetText("INAM"), "Title");
+        EXPECT_EQ(back.GetText("IART"), "Artist");
+        EXPECT_EQ(back.GetText("IGNR"), "Rock");
+        EXPECT_EQ(back.GetText(c.id), "cut");
+    }
+    // Items of a list that did not load were never shown: only an entry of
+    // their own identifier replaces them.
+    const std::string path = dir.file("b.wav", Wav(kFmt + Chunk("data", Samples(400))));
+    TTags tags;
+    ASSERT_FALSE(tags.WAV()->Loaded);
+    tags.WAV()->AddTextFrame("INAM", "Unseen");
+    tags.WAV()->AddTextFrame("IART", "Old");
+    tags.SetText("ARTIST", "New");
+    ASSERT_EQ(tags.SaveToFile(path, ttWAV), 0);
+    TWAVTag back;
+    ASSERT_EQ(back.LoadFromFile(path), 0);
+    EXPECT_EQ(back.GetText("INAM"), "Unseen");
+    EXPECT_EQ(back.GetText("IART"), "New");
+}
+
+// "bext" and "cart" fields the user did not change are written back byte for
+// byte, a legacy 8-bit text that fills its field included.
+TEST(WAVTag, FacadeWritesOnlyTheChunkFieldsThatChanged) {
+    TempDir dir;
+    const std::string latin(200, '\xE9');  // "é" in the legacy code page
+    std::string cart(2048, '\0');
+    cart.replace(0, 4, "0101");
+    cart.replace(4, 64, std::string(64, '\xE9'));
+    cart.replace(68, 3, "Art");
+    cart.replace(71, 2, std::string("\0x", 2));  // bytes after the end of a text
+    const std::string bext = Bext(latin, std::string("A=PCM\xE9\r\n\0\0", 10));
+    const std::string path =
+        dir.file("a.wav", Wav(kFmt + bext + Chunk("cart", cart + "text") + Chunk("data", Samples(400))));
+    TTags tags;
+    ASSERT_EQ(tags.LoadFromFile(path), 0);
+    EXPECT_EQ(tags.GetText("BEXT Description"), common::legacyToUtf8(latin));
+    tags.SetText("ARTIST", "x");
+    tags.SetText("BEXT Originator", "Me");
+    ASSERT_EQ(tags.SaveToFile(path, ttAutomatic), 0);
+    const std::string out = readFile(path);
+    std::string wanted = bext;
+    wanted.replace(8 + 256, 2, "Me");
+    EXPECT_NE(out.find(wanted), std::string::npos);
+    EXPECT_EQ(out.substr(out.find("cart") + 8, cart.size()), cart);
+    TWAVTag back;
+    ASSERT_EQ(back.LoadFromFile(path), 0);
+    EXPECT_EQ(back.GetText("IART"), "x");
+}
+
+// A block is one sample frame only in uncompressed sound; compressed sound
+// counts its frames in "fact", or has its length from its byte rate.
+TEST(WAVTag, DurationsOfCompressedSoundComeFromFactOrTheByteRate) {
+    auto fmt = [](int coding, int avg, int align, int bits, const std::string& more = {}) {
+        return Chunk("fmt ", le(coding, 2) + le(1, 2) + le(8000, 4) + le(avg, 4) + le(align, 2) + le(bits, 2) + more);
+    };
+    // An extensible layout naming PCM (1) or IMA ADPCM (0x11) as its coding.
+    auto extensible = [&](int coding, int avg, int align, int bits) {
+        return fmt(0xFFFE, avg, align, bits,
+                   le(22, 2) + le(bits, 2) + le(4, 4) + le(coding, 2) + std::string(14, '\x01'));
+    };
+    const struct {
+        const char* what;
+        std::string chunks;
+        double seconds;
+        uint64_t samples;
+    } cases[] = {
+        {"PCM", fmt(1, 16000, 2, 16) + Chunk("data", Samples(16000)), 1.0, 8000},
+        {"PCM beside a wrong fact", fmt(1, 16000, 2, 16) + Chunk("fact", le(5, 4)) + Chunk("data", Samples(16000)), 1.0,
+         8000},
+        {"extensible PCM", extensible(1, 16000, 2, 16) + Chunk("data", Samples(16000)), 1.0, 8000},
+        {"ADPCM with fact", fmt(0x11, 4055, 256, 4) + Chunk("fact", le(16000, 4)) + Chunk("data", Samples(8192)), 2.0,
+         16000},
+        {"fact after the data", fmt(0x11, 4055, 256, 4) + Chunk("data", Samples(8192)) + Chunk("fact", le(12000, 4)),
+         1.5, 12000},
+        {"ADPCM without fact", fmt(0x11, 4096, 256, 4) + Chunk("data", Samples(8192)), 2.0, 16000},
+        {"extensible ADPCM, fact of 0",
+         extensible(0x11, 2048, 256, 4) + Chunk("fact", le(0, 4)) + Chunk("data", Samples(4096)), 2.0, 16000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream m(Wav(c.chunks));
+        TWAVTag tag;
+        ASSERT_EQ(tag.LoadFromStream(m), 0);
+        EXPECT_DOUBLE_EQ(tag.PlayTime, c.seconds);
+        EXPECT_EQ(tag.SampleCount, c.samples);
     }
 }
 

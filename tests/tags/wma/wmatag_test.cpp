@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "common/text.h"
 #include "support/bytes.h"
+#include "support/disk.h"
 #include "support/files.h"
 #include "support/tempdir.h"
 #include "tags/core/bytes.h"
@@ -194,6 +196,55 @@ TEST(WMATag, PictureValuesHoldTheirAddresses) {
     EXPECT_EQ(tag.GetAttribIndex("wm/genre"), -1);
 }
 
+// A picture whose texts or data run past the end of its value reads as no
+// picture, hides nothing after it and is written back byte for byte.
+TEST(WMATag, DamagedPicturesAreKeptAsTheyWere) {
+    const std::string mime = common::utf8ToUtf16le("image/png");
+    const struct {
+        const char* what;
+        std::string value;
+    } cases[] = {{"MIME type without its end", "\x03" + le(4, 4) + mime},
+                 {"description without its end", "\x03" + le(4, 4) + U16("image/png") + common::utf8ToUtf16le("Desc")},
+                 {"odd last byte", "\x03" + le(4, 4) + mime + "\x01"},
+                 {"data past the end", "\x03" + le(100, 4) + U16("image/png") + U16("") + "abcd"},
+                 {"shorter than its head", std::string("\x03\x01\x00", 3)}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string picture = Descriptor("WM/Picture", 1, c.value);
+        const std::string ecd = le(2, 2) + picture + Descriptor("WM/AlbumTitle", 0, U16("After"));
+        const std::string children = Object(kECDGuid, ecd);
+        const std::string path = dir.file("a.wma", kHeaderGuid + le(30 + children.size(), 8) + le(1, 4) + "\x01\x02" +
+                                                       children + Object(kDataGuid, kData));
+        TWMATag tag;
+        ASSERT_EQ(tag.LoadFromFile(path), 0);
+        EXPECT_EQ(tag.GetText("WM/AlbumTitle"), "After");
+        ASSERT_EQ(tag.CoverArtCount(), 1);
+        std::string data, type, description;
+        uint8_t kind = 0;
+        int64_t size = 0;
+        EXPECT_FALSE(tag.GetCoverArtFromFrame(tag.GetFrameIndexOfCoverArtIndex(0), data, type, kind, description));
+        EXPECT_FALSE(tag.GetCoverArtInfo(tag.GetFrameIndexOfCoverArtIndex(0), type, size, description, kind));
+
+        TTags tags;
+        ASSERT_EQ(tags.LoadFromFile(path), 0);
+        EXPECT_EQ(tags.GetText("ALBUM"), "After");
+        EXPECT_TRUE(tags.CoverArts.empty());
+        tags.SetText("GENRE", "Rock");
+        ASSERT_EQ(tags.SaveToFile(path, ttWMA), 0);
+        EXPECT_NE(readFile(path).find(picture), std::string::npos);
+        // Nor does a new picture replace it.
+        TMemoryStream png(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(20, 'x'));
+        ASSERT_NE(tags.AddCoverArt("front", png, "image/png"), nullptr);
+        ASSERT_EQ(tags.SaveToFile(path, ttWMA), 0);
+        EXPECT_NE(readFile(path).find(picture), std::string::npos);
+        TWMATag back;
+        ASSERT_EQ(back.LoadFromFile(path), 0);
+        EXPECT_EQ(back.GetText("WM/Genre"), "Rock");
+        EXPECT_EQ(back.CoverArtCount(), 2);
+    }
+}
+
 TEST(WMATag, RefusedFilesStayAsTheyWere) {
     TempDir dir;
     std::string truncated = Asf(kData).substr(0, 100);
@@ -213,6 +264,43 @@ TEST(WMATag, RefusedFilesStayAsTheyWere) {
     }
     TWMATag tag;
     EXPECT_EQ(tag.LoadFromFile(dir.at("missing.wma")), WMATAGLIBRARY_ERROR_FILE_NOT_FOUND);
+}
+
+// What the facade reports for a WMA save it refuses; the file stays as it was.
+TEST(WMATag, FacadeRefusalsSayWhatWentWrong) {
+    TempDir dir;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string name;  // the entry set
+        bool readOnly;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"not ASF", "RIFF" + std::string(100, '\0'), "TITLE", false, trWMAEditorFailed,
+         "Error: not a WMA file, or its header is damaged."},
+        {"a name too long for any object", Asf(kData), std::string(40000, 'N'), false, trWMAAttributeCountFailed,
+         "Error: a WMA attribute is too large for the file's header."},
+        // As for every other format.
+        {"read-only", Asf(kData), "TITLE", true, trUnknownError, "Unknown error occured."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("a.wma", c.bytes);
+        std::optional<ReadOnly> locked;
+        if (c.readOnly) locked.emplace(path);
+        TTags tags;
+        tags.SetText(c.name, "x");
+        const int code = tags.SaveToFile(path, ttWMA);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(ErrorCodeToText(code), c.text);
+        EXPECT_EQ(readFile(path), c.bytes);
+        if (c.readOnly) {
+            const std::string wav = dir.file("a.wav", "RIFF" + le(4, 4) + "WAVE");
+            ReadOnly alsoLocked(wav);
+            EXPECT_EQ(tags.SaveToFile(wav, ttWAV), code);
+        }
+    }
 }
 
 TEST(WMATag, FacadeTrackNumbersCountFromOneAndAttributesKeepTheirNames) {
