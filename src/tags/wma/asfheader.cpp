@@ -416,7 +416,9 @@ int BuildHeader(const TWMATag& tag, const Header& h, int64_t fileSize, std::stri
         }
         const std::string name = Utf16z(frame.Name);
         const std::string value = ValueFor(frame, false);
-        if (frame.Format != WMT_TYPE_GUID && name.size() <= 0xFFFF && value.size() <= 0xFFFF) {
+        // Its count is 16 bits too: the 65536th attribute goes to the library.
+        if (frame.Format != WMT_TYPE_GUID && name.size() <= 0xFFFF && value.size() <= 0xFFFF &&
+            extendedCount < 0xFFFF) {
             AppendLE16(extended, uint16_t(name.size()));
             extended += name;
             AppendLE16(extended, AsfType(frame.Format));
@@ -451,9 +453,10 @@ int BuildHeader(const TWMATag& tag, const Header& h, int64_t fileSize, std::stri
                 }
                 pos += size_t(n);
             }
-            if (!metadata.empty()) inner += WriteRecords(kMetadata, metadata);
             // The attributes go into the first extension only.
             if (!haveExtension) keptLibrary.insert(keptLibrary.end(), library.begin(), library.end());
+            if (metadata.size() > 0xFFFF || keptLibrary.size() > 0xFFFF) return WMATAGLIBRARY_ERROR_VALUE_TOO_LARGE;
+            if (!metadata.empty()) inner += WriteRecords(kMetadata, metadata);
             if (!keptLibrary.empty()) inner += WriteRecords(kMetadataLibrary, keptLibrary);
             std::string ext = b.substr(at, 16);
             AppendLE64(ext, 46 + inner.size());
@@ -470,6 +473,7 @@ int BuildHeader(const TWMATag& tag, const Header& h, int64_t fileSize, std::stri
         ++count;
     }
     if (!haveExtension && !library.empty()) {
+        if (library.size() > 0xFFFF) return WMATAGLIBRARY_ERROR_VALUE_TOO_LARGE;
         const std::string inner = WriteRecords(kMetadataLibrary, library);
         children += GuidBytes(kHeaderExtension);
         AppendLE64(children, 46 + inner.size());

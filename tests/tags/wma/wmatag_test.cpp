@@ -144,6 +144,23 @@ TEST(WMATag, SavesTheHeaderAgainAndKeepsTheDataObject) {
     EXPECT_EQ(raw.GetInteger("WM/SharedUserRating"), 99u);
 }
 
+// The extended description counts its attributes in 16 bits: what does not
+// fit goes to the metadata library instead of wrapping the count.
+TEST(WMATag, MoreAttributesThanASixteenBitCountAreAllKept) {
+    TMemoryStream m(Asf(kData));
+    TWMATag tag;
+    ASSERT_EQ(tag.LoadFromStream(m), 0);
+    const int before = int(tag.Count());
+    const int added = 0x10000 + 2;
+    for (int i = 0; i < added; ++i) tag.AddFrame("N" + std::to_string(i))->SetText("v" + std::to_string(i));
+    ASSERT_EQ(tag.SaveToStream(m), 0);
+    TWMATag back;
+    ASSERT_EQ(back.LoadFromStream(m), 0);
+    EXPECT_EQ(int(back.Count()), before + added);
+    EXPECT_EQ(back.GetText("N0"), "v0");
+    EXPECT_EQ(back.GetText("N" + std::to_string(added - 1)), "v" + std::to_string(added - 1));
+}
+
 // Some writers repeat "Title" as an extended "title": that copy is dropped,
 // but two extended "title" attributes are two attributes, also after a save.
 TEST(WMATag, OnlyTheDescriptionFieldItselfHidesARepeat) {
