@@ -1,6 +1,7 @@
 #include "audio/icy.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "common/text.h"
@@ -53,6 +54,52 @@ TRadioHeaders ParseRadioHeaders(const char* block) {
         else if (std::strncmp(p, "icy-br:", 7) == 0) h.Bitrate = p + 7;
     }
     return h;
+}
+
+std::string RadioBitrateText(const std::string& header, std::optional<float> attribute, std::optional<uint32_t> rate) {
+    std::string text = header;
+    if (text.empty() || text == "0") {
+        text = "128";
+        if (attribute && std::isfinite(*attribute) && *attribute >= 0 && *attribute < 1e6f) {
+            text = std::to_string(std::lround(*attribute));
+        } else if (rate) {
+            uint32_t r = *rate;
+            text = r >= 48000   ? "192"
+                   : r >= 44100 ? "128"
+                   : r >= 32000 ? "96"
+                   : r >= 22050 ? "64"
+                   : r >= 11025 ? "32"
+                                : "128";
+        }
+    }
+    if (text.empty() || text == "0") text = "128";
+    return text;
+}
+
+std::string EncodeStreamUrl(const std::string& url) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7f) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string UrlWithoutCredentials(const std::string& url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return url;
+    // The authority ends at the first "/", "?" or "#"; a "@" before that ends the credentials.
+    size_t host = scheme + 3, end = url.find_first_of("/?#", host);
+    size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < host) return url;
+    return url.substr(0, host) + url.substr(at + 1);
 }
 
 }  // namespace audio

@@ -3,6 +3,7 @@
 // out (ChannelGetTags META, and ICY or HTTP).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,18 @@ struct TRadioHeaders {
 // Reads zero-terminated header lines ending with an empty one; null gives
 // nothing. Both prefixes are matched with exact letter case.
 TRadioHeaders ParseRadioHeaders(const char* block);
+
+// The bit-rate text: the header's value unless it is empty or "0"; then the
+// channel's bit-rate attribute, rounded; then a guess from the sample rate;
+// "128" when nothing else gives a number.
+std::string RadioBitrateText(const std::string& header, std::optional<float> attribute, std::optional<uint32_t> rate);
+
+// The URL as the network wants it: spaces, control characters and the bytes
+// of non-ASCII letters percent-encoded; everything else, "%" included, as is.
+std::string EncodeStreamUrl(const std::string& url);
+
+// The URL without the user name and password it may carry ("user:pw@"), for
+// what is shown or logged.
+std::string UrlWithoutCredentials(const std::string& url);
 
 }  // namespace audio

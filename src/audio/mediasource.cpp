@@ -7,6 +7,7 @@
 
 #include "audio/constants.h"
 #include "audio/families.h"
+#include "audio/icy.h"
 #include "common/log.h"
 
 extern "C" {
@@ -63,15 +64,6 @@ uint32_t ctypeOf(const std::string& demuxer, const AVCodecParameters* cp) {
 bool mpegAudioHeader(const unsigned char* b) {
     return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0x06) != 0 && (b[1] & 0x18) != 0x08 &&
            (b[2] & 0xF0) != 0xF0 && (b[2] & 0xF0) != 0 && (b[2] & 0x0C) != 0x0C;
-}
-
-// A URL as a log line may show it: without a user name and password.
-std::string withoutCredentials(const std::string& url) {
-    size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return url;
-    size_t host = scheme + 3, at = url.find('@', host), slash = url.find('/', host);
-    if (at == std::string::npos || (slash != std::string::npos && slash < at)) return url;
-    return url.substr(0, host) + url.substr(at + 1);
 }
 
 std::string avError(int code) {
@@ -133,12 +125,29 @@ struct MediaSource::Impl {
     bool oggComments = false;  // titles come in the comments of each chained stream
     std::string url;           // as the log names it
     bool playing = false;      // opened: an end from now on is a drop worth a log line
+    // Every connection of a network stream checks certificates against these.
+    std::string caFile;
+    int (*defaultOpen)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
 
     // Decoding runs on a channel's feeder thread (or an offline render),
     // never in the device callback, so it may log.
     void dropped(bool net, std::string_view why) const {
         if (!playing || (abort && abort->load())) return;
         common::log::warn("audio.stream", net ? "the stream \"" : "the file \"", url, "\" ended early: ", why);
+    }
+
+    // FFmpeg's HLS demuxer opens playlist reloads, segments and keys itself
+    // and passes on only a fixed list of options, without the certificate
+    // check: each open of the context (nested ones share `opaque`) adds it.
+    static int openChecked(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+        auto* p = static_cast<Impl*>(s->opaque);
+        AVDictionary* own = nullptr;
+        AVDictionary** opts = options ? options : &own;
+        av_dict_set(opts, "tls_verify", "1", 0);
+        if (!p->caFile.empty()) av_dict_set(opts, "ca_file", p->caFile.c_str(), 0);
+        int r = p->defaultOpen(s, pb, url, flags, opts);
+        av_dict_free(&own);
+        return r;
     }
 
     static int interrupted(void* opaque) {
@@ -336,6 +345,10 @@ std::unique_ptr<MediaSource> MediaSource::open(const MediaOpen& how, int& error)
         // A playlist fetched from the network must not reach local files.
         av_dict_set(&opts, "protocol_whitelist", "http,https,tls,tcp,crypto", 0);
         setTlsOptions(&opts, how);
+        p.caFile = how.caFile;
+        p.defaultOpen = p.fc->io_open;
+        p.fc->opaque = &p;
+        if (p.defaultOpen) p.fc->io_open = &Impl::openChecked;
         av_dict_set(&opts, "icy", "1", 0);
         av_dict_set(&opts, "user_agent", "Orvelin/0.1", 0);
         if (how.readTimeoutMs) av_dict_set_int(&opts, "rw_timeout", int64_t{how.readTimeoutMs} * 1000, 0);
@@ -524,7 +537,7 @@ std::unique_ptr<MediaSource> MediaSource::open(const MediaOpen& how, int& error)
         return nullptr;
     }
     p.deadline = 0;
-    p.url = withoutCredentials(how.url);
+    p.url = UrlWithoutCredentials(how.url);
     p.playing = true;
     error = ERROR_OK;
     return s;

@@ -1,9 +1,6 @@
 #include "player/radio.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "common/text.h"
 
@@ -11,42 +8,6 @@ namespace player {
 
 bool IsStreamUrl(const std::string& location) {
     return common::startsWithNoCase(location, "http://") || common::startsWithNoCase(location, "https://");
-}
-
-std::string EncodeStreamUrl(const std::string& url) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7f) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string RadioBitrateText(const std::string& header, std::optional<float> attribute, std::optional<uint32_t> rate) {
-    std::string text = header;
-    if (text.empty() || text == "0") {
-        text = "128";
-        if (attribute && std::isfinite(*attribute) && *attribute >= 0 && *attribute < 1e6f) {
-            text = std::to_string(std::lround(*attribute));
-        } else if (rate) {
-            uint32_t r = *rate;
-            text = r >= 48000   ? "192"
-                   : r >= 44100 ? "128"
-                   : r >= 32000 ? "96"
-                   : r >= 22050 ? "64"
-                   : r >= 11025 ? "32"
-                                : "128";
-        }
-    }
-    if (text.empty() || text == "0") text = "128";
-    return text;
 }
 
 std::string RadioRateText(std::optional<uint32_t> rate) {

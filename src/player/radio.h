@@ -14,19 +14,14 @@ namespace player {
 // True for a location that names an HTTP or HTTPS URL (letter case ignored).
 bool IsStreamUrl(const std::string& location);
 
-// The URL as the network wants it: spaces, control characters and the bytes
-// of non-ASCII letters percent-encoded; everything else, "%" included, as is.
-std::string EncodeStreamUrl(const std::string& url);
-
-// The title of a metadata block and the station's header lines.
+// The title of a metadata block, the station's header lines, the bit-rate
+// text, and the URL as the network wants it (the command-line tool shares them).
+using audio::EncodeStreamUrl;
 using audio::ParseRadioHeaders;
 using audio::ParseStreamTitle;
+using audio::RadioBitrateText;
 using audio::TRadioHeaders;
-
-// The bit-rate text: the header's value unless it is empty or "0"; then the
-// channel's bit-rate attribute, rounded; then a guess from the sample rate;
-// "128" when nothing else gives a number.
-std::string RadioBitrateText(const std::string& header, std::optional<float> attribute, std::optional<uint32_t> rate);
+using audio::UrlWithoutCredentials;
 
 // "44.1 kHz" when the rate is unknown; below 1000 the rate in Hz; else kHz with
 // one decimal ("22.1 kHz" for 22050).

@@ -43,6 +43,23 @@ void attachLibraryEffect(audio::Engine& engine, audio::Handle channel, audio::Ha
     if (fx && engine.FXGetParameters(fx, p)) engine.FXSetParameters(fx, p);
 }
 
+// A channel that went (a radio stream that dropped or freed itself on
+// stopping) takes its effects with it: their handles name nothing any more
+// and must not keep the next channel from getting its own.
+template <class Params>
+void forgetIfGone(audio::Engine& engine, audio::Handle& fx) {
+    Params p;
+    if (fx && !engine.FXGetParameters(fx, p)) fx = 0;
+}
+
+void forgetGone(audio::Engine& engine, TSoundEffects& e) {
+    forgetIfGone<audio::DX8Flanger>(engine, e.FlangerFX);
+    forgetIfGone<audio::DX8Chorus>(engine, e.ChorusFX);
+    forgetIfGone<audio::DX8Echo>(engine, e.EchoFX);
+    forgetIfGone<audio::DX8Reverb>(engine, e.ReverbFX);
+    for (audio::Handle& fx : e.EQBandFX) forgetIfGone<audio::DX8ParamEq>(engine, fx);
+}
+
 }  // namespace
 
 void TSoundEffects::Restore(audio::Engine& engine, audio::Handle channel) {
@@ -51,12 +68,14 @@ void TSoundEffects::Restore(audio::Engine& engine, audio::Handle channel) {
     };
     for (audio::Handle* fx : {&FlangerFX, &ChorusFX, &EchoFX, &ReverbFX}) remove(*fx);
     for (audio::Handle& fx : EQBandFX) remove(fx);
+    forgetGone(engine, *this);
 }
 
 void TSoundEffects::Apply(audio::Engine& engine, audio::Handle channel, TSNDEffects effects) {
     // Effects that stay are updated where they are instead of being made
     // afresh: a new effect starts from empty delay lines and filters, which
     // is heard as a click and cuts off the echo and reverb tails.
+    forgetGone(engine, *this);
     auto remove = [&](audio::Handle& fx) {
         if (fx && engine.ChannelRemoveFX(channel, fx)) fx = 0;
     };
@@ -104,7 +123,12 @@ void TRotate::RotateProc(audio::Handle, audio::Handle, void* buffer, uint32_t le
     self->phase_.store(phase, std::memory_order_relaxed);
 }
 
+TRotate::~TRotate() {
+    if (dsp_ && engine_) engine_->ChannelRemoveDSP(channel_, dsp_);
+}
+
 void TRotate::attach(audio::Engine& engine, audio::Handle channel) {
+    engine_ = &engine;
     channel_ = channel;
     dsp_ = channel ? engine.ChannelSetDSP(channel, &TRotate::RotateProc, this, kRotatePriority) : 0;
 }

@@ -50,13 +50,14 @@ struct TSoundEffects {
     audio::Handle FlangerFX = 0, ChorusFX = 0, EchoFX = 0, ReverbFX = 0;
     std::array<audio::Handle, 10> EQBandFX{};
 
-    // Removes every effect from the channel; a handle whose removal fails is
-    // kept (and so not made again), which is why this must run while the
-    // channel still exists.
+    // Removes every effect from the channel. A handle whose effect is gone
+    // with its channel is forgotten; one whose effect lives on elsewhere is
+    // kept (and so not made again).
     void Restore(audio::Engine& engine, audio::Handle channel);
-    // Makes the channel's effects those of the set: missing ones are made,
-    // ones outside the set removed, the bands given their gains. An effect the
-    // engine cannot make is left out without a word.
+    // Makes the channel's effects those of the set: missing ones (and ones
+    // gone with an earlier channel) are made, ones outside the set removed,
+    // the bands given their gains. An effect the engine cannot make is left
+    // out without a word.
     void Apply(audio::Engine& engine, audio::Handle channel, TSNDEffects effects);
     void SetDefault(TSNDEffects effects);
 };
@@ -69,11 +70,18 @@ void RotateSamples(float* samples, size_t count, float& phase);
 
 // The rotate sweep as a DSP of one channel at a time. The phase lives here,
 // carried over from one buffer to the next; the DSP runs on the engine's
-// decoding thread, hence the atomic.
+// output thread (or in Render, or in ChannelGetData), hence the atomic.
 class TRotate {
 public:
     static constexpr float kStartPhase = 0.7853981f;  // pi / 4: both sides at the same level
     static constexpr float kStep = 0.00003f;          // a sweep and back takes about 104 720 frames
+
+    TRotate() = default;
+    // Takes the DSP off its channel: the engine must not call into a sweep
+    // that is gone. The engine has to outlive the sweep.
+    ~TRotate();
+    TRotate(const TRotate&) = delete;
+    TRotate& operator=(const TRotate&) = delete;
 
     // Starts the sweep at kStartPhase on the channel (nothing while there is none).
     void Start(audio::Engine& engine, audio::Handle channel);
@@ -92,6 +100,7 @@ private:
 
     std::atomic<float> phase_{kStartPhase};
     bool on_ = false;
+    audio::Engine* engine_ = nullptr;  // the engine of the channel it is on
     audio::Handle dsp_ = 0, channel_ = 0;
 };
 

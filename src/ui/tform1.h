@@ -490,8 +490,6 @@ public:
     // URL and no file plays as a stream. The probe and the connection run on
     // a worker, so a slow or dead server never holds up the window; the title
     // line says so meanwhile.
-    // Blocks; the radio itself calls it on its worker.
-    bool UrlReachable(const std::string& location);
     // Opens the playing row's URL as a stream.
     void Radio();
     // Starts the opened stream.
@@ -501,8 +499,8 @@ public:
     void Timer_RadioTimer();
     // True while a stream connects (or waits to connect again).
     bool RadioConnecting() const;
-    // Blocks until the radio's worker is done, then lets the UI thread handle
-    // what it posted (tests).
+    // Blocks until every radio worker (cancelled ones too) is done, then lets
+    // the UI thread handle what they posted (tests).
     void WaitForRadio();
     platform::TUrlProbeOptions RadioProbeOptions;
     // The radio's clock for its time display; tests set the time by hand.
@@ -661,6 +659,8 @@ private:
     void radioDropped();
     // The playing row says the station is being (re)connected; "" ends it.
     void showRadioRowState(const std::string& state);
+    // A start that came to nothing: the title line and the taskbar say so.
+    void radioStartFailed(TTaskbarProgress state);
     void showRadioLabels();
     void stopRadio();                                    // cancels every connection and joins its thread
     std::shared_ptr<TRadioJob> radioJob_;                // the connection under way, if any
@@ -669,6 +669,9 @@ private:
     int radioAttempt_ = 0;                               // reconnections tried since the stream last opened
     int radioWaitTicks_ = -1;                            // ticks until the next reconnection; -1 none planned
     int radioHealthyTicks_ = 0;                          // ticks played since the last reconnection
+    std::string radioRowState_;                          // what the playing row says meanwhile; "" nothing
+    int radioGridWatch_ = -1;                            // the watch that keeps that note on its row
+    bool radioRowCheck_ = false;                         // a look at where the note belongs is on its way
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // Last, so that it stops before anything its results touch goes away.

@@ -35,10 +35,6 @@ struct TForm1::TRadioJob {
     std::thread thread;
 };
 
-bool TForm1::UrlReachable(const std::string& location) {
-    return platform::UrlReachable(player::EncodeStreamUrl(location), RadioProbeOptions);
-}
-
 bool TForm1::RadioConnecting() const { return radioJob_ != nullptr || radioWaitTicks_ >= 0; }
 
 void TForm1::Radio() {
@@ -47,6 +43,7 @@ void TForm1::Radio() {
     if (image::ShowResourcePicture(ImageTAG, image::TResourcePicture::rpRadio, true) && Hooks.NotificationPicture)
         Hooks.NotificationPicture(ImageTAG.Picture());
     if (CurrentChannel) {
+        if (Form2) Form2->BASS_RestoreSoundEffect();
         engine_.ChannelStop(CurrentChannel);
         engine_.StreamFree(CurrentChannel);
         engine_.MusicFree(CurrentChannel);
@@ -65,7 +62,8 @@ void TForm1::Radio() {
     // The stream trusts the authorities the probe trusts.
     engine_.SetConfigPtr(audio::CONFIG_NET_CAFILE, RadioProbeOptions.caFile.c_str());
     Taskbar1.ProgressState.set(TTaskbarProgress::tpsIndeterminate);
-    Label_ScrollText.Caption.set(LangRadioConnecting.Caption() + " " + playingLocation_);
+    // The password a URL may hold is not for the screen.
+    Label_ScrollText.Caption.set(LangRadioConnecting.Caption() + " " + player::UrlWithoutCredentials(playingLocation_));
     showRadioRowState(LangRadioConnecting.Caption());
     startRadioJob(true);
 }
@@ -94,6 +92,21 @@ void TForm1::startRadioJob(bool probe) {
 }
 
 void TForm1::showRadioRowState(const std::string& state) {
+    radioRowState_ = state;
+    if (!state.empty() && radioGridWatch_ < 0) {
+        // The note sits at a row number: when rows are sorted, removed or
+        // filtered it follows the playing row once the command has moved that.
+        radioGridWatch_ = StringGrid1.observe([this](TGridChange what, int, int) {
+            if (what != TGridChange::Reset || radioRowState_.empty() || radioRowCheck_) return;
+            radioRowCheck_ = true;
+            std::weak_ptr<bool> alive = alive_;
+            Application().dispatcher().post([this, alive] {
+                if (!alive.lock()) return;
+                radioRowCheck_ = false;
+                showRadioRowState(radioRowState_);
+            });
+        });
+    }
     // Only while that row still names the station: the grid may have changed under it.
     const int row = playingRow_;
     if (state.empty() || row < 0 || row >= StringGrid1.RowCount() || StringGrid1.Cell(3, row) != playingLocation_) {
@@ -102,6 +115,14 @@ void TForm1::showRadioRowState(const std::string& state) {
     }
     const std::string& title = StringGrid1.Cell(1, row);
     StringGrid1.SetCellNote(1, row, title.empty() ? state : title + " — " + state);
+}
+
+void TForm1::radioStartFailed(TTaskbarProgress state) {
+    Taskbar1.ProgressState.set(state);
+    Label_ScrollText.Caption.set(Caption());
+    TrayIcon1.Hint.set(Caption());
+    // Nothing plays, and nothing said so: as a file that is not there.
+    if (state == TTaskbarProgress::tpsNone) clearCover();
 }
 
 void TForm1::cancelRadio() {
@@ -114,11 +135,13 @@ void TForm1::cancelRadio() {
 }
 
 void TForm1::WaitForRadio() {
-    while (radioJob_) {
-        std::shared_ptr<TRadioJob> job = radioJob_;
-        if (job->thread.joinable()) job->thread.join();
+    while (!radioJobs_.empty()) {
+        std::vector<std::shared_ptr<TRadioJob>> jobs = radioJobs_;
+        for (auto& job : jobs)
+            if (job->thread.joinable()) job->thread.join();
         Application().ProcessMessages();
-        if (radioJob_ == job) break;  // a dispatcher that ran nothing: no use waiting again
+        // Joined ones go; a connection started by what the messages ran is waited for next.
+        std::erase_if(radioJobs_, [](const std::shared_ptr<TRadioJob>& j) { return !j->thread.joinable(); });
     }
     Application().ProcessMessages();
 }
@@ -127,20 +150,17 @@ void TForm1::radioConnected(const std::shared_ptr<TRadioJob>& job) {
     if (job != radioJob_) return;  // a newer start or a stop came meanwhile
     radioJob_.reset();
     showRadioRowState("");
+    if (CurrentChannel) {
+        // Something else started meanwhile without ending the radio: that goes on,
+        // and the station is given up rather than played over it.
+        cancelRadio();
+        return;
+    }
     const bool reconnecting = radioAttempt_ > 0;
     audio::Handle h = job->connected && job->pending ? engine_.StreamCreatePrepared(*job->pending, kStreamFlags) : 0;
     if (!h) {
-        if (reconnecting) {
-            radioDropped();
-        } else if (!job->reachable) {
-            // As a file that is not there: nothing plays, and no message.
-            Taskbar1.ProgressState.set(TTaskbarProgress::tpsNone);
-            Label_ScrollText.Caption.set(Caption());
-            clearCover();
-        } else {
-            Taskbar1.ProgressState.set(TTaskbarProgress::tpsError);
-            Label_ScrollText.Caption.set(Caption());
-        }
+        if (reconnecting) radioDropped();
+        else radioStartFailed(job->reachable ? TTaskbarProgress::tpsError : TTaskbarProgress::tpsNone);
         return;
     }
     CurrentChannel = h;
@@ -149,12 +169,24 @@ void TForm1::radioConnected(const std::shared_ptr<TRadioJob>& job) {
 }
 
 void TForm1::ContinuePlayback() {
+    audio::ChannelInfo info;
+    const bool described = engine_.ChannelGetInfo(CurrentChannel, info);
+    if (described && (info.flags & audio::SAMPLE_8BITS)) {
+        // Not played, not even for a moment, and not a drop to reconnect from.
+        engine_.StreamFree(CurrentChannel);
+        CurrentChannel = 0;
+        Timer_Radio.Enabled.set(false);
+        PlayState = 0;
+        radioStartFailed(TTaskbarProgress::tpsNone);
+        return;
+    }
     if (!engine_.ChannelPlay(CurrentChannel, false)) {
         Application().dialogs().MessageBox(
             LangPlaybackError.Caption() + " " + std::to_string(audio::Engine::ErrorGetCode()), LangError.Caption(),
             MB_OK | MB_ICONERROR);
         engine_.StreamFree(CurrentChannel);
         CurrentChannel = 0;
+        radioStartFailed(TTaskbarProgress::tpsError);
         return;
     }
     float volume = static_cast<float>(barVolume.Position()) / 100;
@@ -166,18 +198,7 @@ void TForm1::ContinuePlayback() {
     Taskbar1.ProgressState.set(TTaskbarProgress::tpsNormal);
     Timer_Radio.Enabled.set(true);
     PlayState = 1;
-    audio::ChannelInfo info;
-    if (engine_.ChannelGetInfo(CurrentChannel, info)) {
-        if (info.flags & audio::SAMPLE_8BITS) {
-            // Not played, and not a drop to reconnect from.
-            engine_.StreamFree(CurrentChannel);
-            CurrentChannel = 0;
-            Timer_Radio.Enabled.set(false);
-            PlayState = 0;
-            return;
-        }
-        Label_Stereo.Caption.set(info.chans < 2 ? "Mono" : "Stereo");
-    }
+    if (described) Label_Stereo.Caption.set(info.chans < 2 ? "Mono" : "Stereo");
     if (spectrum_) spectrum_->ResetPeaks();
     spectrumWake();
     showRadioLabels();
@@ -185,7 +206,9 @@ void TForm1::ContinuePlayback() {
 
 void TForm1::radioDropped() {
     if (CurrentChannel) {
-        engine_.StreamFree(CurrentChannel);  // gone already when it freed itself on stopping
+        // Gone already when it freed itself on stopping; its effects went with it.
+        if (Form2) Form2->BASS_RestoreSoundEffect();
+        engine_.StreamFree(CurrentChannel);
         CurrentChannel = 0;
     }
     if (radioAttempt_ >= RadioReconnectAttempts) {

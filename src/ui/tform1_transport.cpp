@@ -59,8 +59,10 @@ void TForm1::SeekToMs(int64_t ms) {
 }
 
 bool TForm1::OpenChannel(const std::string& file) {
-    // The effects leave while their channel still exists: a freed channel's
-    // effects cannot be removed, and a handle kept would not be made again.
+    // A station still connecting (or waiting to reconnect) would take over
+    // from this file once it answers: another row starting ends it.
+    cancelRadio();
+    // The effects leave while their channel still exists; made again below.
     if (Form2) Form2->BASS_RestoreSoundEffect();
     switch (ChannelType) {
     case ctStream: engine_.StreamFree(CurrentChannel); break;
@@ -191,6 +193,9 @@ void TForm1::MenuPlaySG() {
         UpdateNextTrackHints();
         popNotification();
     } else if (activity == audio::ACTIVE_STOPPED && hasRow) {
+        // A station still connecting is given up, its labels with it, even
+        // when the file then turns out to be missing.
+        if (RadioConnecting()) StopMusic();
         CurrentFile = location;
         playingRow_ = row;
         playingLocation_ = location;

@@ -223,8 +223,9 @@ public:
 
     // Removes every effect from the main window's current channel.
     void BASS_RestoreSoundEffect();
-    // Attaches the effects of the set to the current channel, afresh; the
-    // rotate sweep, when on, moves to that channel too.
+    // Makes the current channel's effects those of the set: effects that stay
+    // are updated where they are, the others made or removed; the rotate
+    // sweep, when on, moves to that channel too.
     void BASS_SetSoundEffects(TSNDEffects effects);
     void BASS_SetDefaultSoundEffect(TSNDEffects effects);
     // Moves each band slider to the negated gain; each slider that moves runs its handler.

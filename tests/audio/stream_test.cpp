@@ -11,13 +11,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 #include "audio/engine.h"
 #include "audio/playlist.h"
+#include "common/files.h"
 #include "support/engine.h"
 #include "support/env.h"
 #include "support/files.h"
+#include "support/httpserver.h"
+#include "support/httpsserver.h"
 #include "support/logcapture.h"
 #include "support/process.h"
 #include "support/realtime.h"
@@ -273,6 +277,48 @@ TEST(Streams, PlaylistUrlPlaysItsFirstEntry) {
     ASSERT_NE(h, 0u) << Engine::ErrorGetCode();
     auto icy = split(o.e.ChannelGetTags(h, TAG_ICY));
     EXPECT_NE(std::find(icy.begin(), icy.end(), "icy-name:Listed"), icy.end());
+}
+
+// An HLS station's segments are fetched by the demuxer on connections of its
+// own: those check the certificate too. The playlist comes over HTTP, the
+// segments from an HTTPS server nobody vouches for until CONFIG_NET_CAFILE names it.
+TEST(Streams, HlsSegmentsOverHttpsAreCertificateChecked) {
+    TempDir dir;
+    ASSERT_TRUE(
+        ffmpeg("-f lavfi -i sine=frequency=500:duration=4 -ac 2 -c:a aac -b:a 96k -f hls -hls_time 2 "
+               "-hls_list_size 0 -hls_segment_filename " +
+               dir.at("seg%d.ts") + " " + dir.at("live.m3u8")));
+    HttpsServer segments([&](HttpsServer::Connection& c, const std::string& request) {
+        if (request.rfind("GET ", 0) != 0) return;  // a client that refused the certificate
+        std::string path = request.substr(4, request.find(' ', 4) - 4);
+        std::string name = path.substr(path.rfind('/') + 1);
+        bool found =
+            name.rfind("seg", 0) == 0 && name.find("..") == std::string::npos && common::fileExists(dir.at(name));
+        c.send(found ? HttpsServer::reply(200, readFile(dir.at(name))) : HttpsServer::reply(404, ""));
+    });
+    ASSERT_TRUE(segments.ready());
+    std::string playlist, line;
+    std::istringstream lines(readFile(dir.at("live.m3u8")));
+    while (std::getline(lines, line)) playlist += (line.rfind("seg", 0) == 0 ? segments.url("/" + line) : line) + "\n";
+    ASSERT_NE(playlist.find("https://"), std::string::npos);
+    LoopbackServer list([&](int fd, const std::string&) {
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n\r\n" + playlist);
+    });
+
+    Offline o;
+    EXPECT_EQ(o.e.StreamCreateURL(list.url("/live.m3u8"), 0, 0), 0u);
+    // The client hangs up after the handshake, before it asks for anything.
+    for (const std::string& path : segments.paths())
+        EXPECT_EQ(path, "") << "a segment went out over a connection nobody checked";
+
+    ASSERT_TRUE(o.e.SetConfigPtr(CONFIG_NET_CAFILE, segments.certificate().c_str()));
+    Handle h = o.e.StreamCreateURL(list.url("/live.m3u8"), 0, 0);
+    ASSERT_NE(h, 0u) << Engine::ErrorGetCode();
+    std::vector<std::string> asked = segments.paths();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "/seg0.ts"), asked.end());
+    ASSERT_TRUE(o.e.ChannelPlay(h, false));
+    std::vector<float> out = o.render(44100);
+    EXPECT_GT(toneAmplitude(out, 22050, 22050, 500, 44100), 0.05);
 }
 
 TEST(Streams, UnreachableUrlsFailWithoutHanging) {

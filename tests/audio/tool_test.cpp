@@ -91,5 +91,28 @@ TEST(Tool, InfoOfAStation) {
     EXPECT_EQ(tool("info " + missing.url("/gone.mp3")), 1);
 }
 
+// The URL goes out as the player sends it (a space and non-ASCII letters
+// percent-encoded), a station that names no bit rate gets the player's
+// estimate from its sample rate, and a password in the URL is not printed.
+TEST(Tool, InfoOfAStationAsThePlayerShowsIt) {
+    TempDir dir;
+    ASSERT_TRUE(
+        ffmpeg("-f lavfi -i sine=frequency=500:duration=2:sample_rate=48000 -ac 2 -c:a flac " + dir.at("radio.flac")));
+    const std::string body = readFile(dir.at("radio.flac"));
+    LoopbackServer radio(
+        [&](int fd, const std::string&) { serveIcy(fd, "ICY 200 OK\r\nicy-name:Lossless FM\r\n\r\n", body, 0, {}); });
+    std::string url = radio.url("/мой поток");
+    std::string json;
+    ASSERT_EQ(tool("info 'http://dj:secret@" + url.substr(7) + "'", &json), 0);
+    ASSERT_EQ(radio.requests().size(), 1u);
+    EXPECT_EQ(radio.requests()[0].rfind("GET /%D0%BC%D0%BE%D0%B9%20%D0%BF%D0%BE%D1%82%D0%BE%D0%BA ", 0), 0u)
+        << radio.requests()[0];
+    EXPECT_NE(json.find("\"station\": \"Lossless FM\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"bitrate_kbps\": \"192\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"rate\": 48000"), std::string::npos) << json;
+    EXPECT_EQ(json.find("secret"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"url\": \"" + url + "\""), std::string::npos) << json;
+}
+
 }  // namespace
 }  // namespace audio::test

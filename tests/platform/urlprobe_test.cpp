@@ -1,6 +1,9 @@
 #include "platform/urlprobe.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
 
 #include "support/httpserver.h"
 
@@ -73,14 +76,31 @@ TEST(UrlProbe, GivesUpOnAServerThatNeverAnswers) {
     EXPECT_FALSE(platform::UrlReachable(silent.url("/live"), {1000, 1000, ""}));
 }
 
+// A server that says nothing while the probe waits with long time-outs:
+// cancelling mid-wait must end the probe, which the server sees as its client
+// hanging up. Ignoring the cancel would keep the client until the server
+// gives up (a limit that only turns a hang into a failure) and answers.
 TEST(UrlProbe, CancellingEndsTheWait) {
-    LoopbackServer* self = nullptr;
-    LoopbackServer silent([&self](int, const std::string&) { self->waitForStop(); });
-    self = &silent;
-    std::atomic<bool> cancel{true};
-    // Already cancelled: the probe ends at its first progress check, far
-    // before the default time-outs of 15 s would.
-    EXPECT_FALSE(platform::UrlReachable(silent.url("/live"), {}, &cancel));
+    std::atomic<bool> cancel{false};
+    std::atomic<int> connections{0};
+    std::atomic<bool> hungUp{false};
+    LoopbackServer server([&](int fd, const std::string&) {
+        if (connections++ > 0) {
+            LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody");
+            return;
+        }
+        timeval limit{60, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        cancel = true;  // the request is in: the probe is waiting now
+        char byte;
+        hungUp = ::recv(fd, &byte, 1, 0) == 0;
+        if (!hungUp) LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody");
+    });
+    EXPECT_FALSE(platform::UrlReachable(server.url("/live"), {600000, 600000, ""}, &cancel));
+    // The server takes one connection at a time: this one is answered once
+    // the first handler has seen how its client left.
+    EXPECT_TRUE(platform::UrlReachable(server.url("/again")));
+    EXPECT_TRUE(hungUp);
 }
 
 TEST(UrlProbe, MalformedUrlsAreFalse) {

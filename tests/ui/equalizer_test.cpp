@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "app/inifile.h"
 #include "support/engine.h"
+#include "support/files.h"
+#include "support/httpserver.h"
+#include "support/process.h"
 #include "ui/offlineplayer.h"
 
 namespace {
@@ -187,6 +191,102 @@ TEST_F(Equalizer, CancelUndoesTheEffectsAndMissingKeysLeaveEverythingOff) {
         EXPECT_EQ(b.fx, 0u) << b.box.Name();
     }
     EXPECT_EQ(e.CurrentEffects, 0);
+}
+
+TEST_F(Equalizer, TheFourEffectsFollowTheNextTrack) {
+    std::string a = wav("a", 44100, 2, tones), b = wav("b", 44100, 2, tones);
+    start({a, b}, "chFlange=1\r\nchChorus=1\r\nchEcho=1\r\nchReverb=1\r\n");
+    player::TSoundEffects& e = f2->Effects;
+    play(0);
+    const std::array<audio::Handle, 4> first{e.FlangerFX, e.ChorusFX, e.EchoFX, e.ReverbFX};
+    for (audio::Handle fx : first) ASSERT_NE(fx, 0u);
+
+    f->NextButton.OnClick();
+    ASSERT_EQ(f->CurrentFile, b);
+    // Each is on the new channel (removing it from there succeeds), made anew.
+    const std::array<audio::Handle, 4> next{e.FlangerFX, e.ChorusFX, e.EchoFX, e.ReverbFX};
+    const char* names[] = {"flanger", "chorus", "echo", "reverb"};
+    for (size_t i = 0; i < next.size(); ++i) {
+        EXPECT_NE(next[i], first[i]) << names[i];
+        EXPECT_TRUE(f->Engine().ChannelRemoveFX(f->CurrentChannel, next[i])) << names[i];
+    }
+}
+
+// Two tones of one level, 1 kHz and 3 kHz. With the 1 kHz band cut by 15 dB
+// the first lies far below the second; a fresh echo shows as the level
+// rising once its 500 ms delay has passed (the echoes of a tone whose
+// periods fit the delay add up in phase).
+double twoTones(int64_t frame, int) {
+    double t = static_cast<double>(frame) / 44100;
+    return 0.2 * std::sin(2 * M_PI * 1000 * t) + 0.2 * std::sin(2 * M_PI * 3000 * t);
+}
+
+struct EffectsOnRadio : Equalizer {
+    struct Heard {
+        double cut;   // dB of 1 kHz against 3 kHz
+        double rise;  // dB the 3 kHz tone rose from before the first echo to after the third
+    };
+    // From the first sound of a channel that starts now.
+    Heard heard() {
+        std::vector<float> out = render(2.2);
+        size_t onset = 0;
+        while (onset < out.size() / 2 && std::fabs(out[2 * onset]) < 0.02) ++onset;
+        const size_t window = 13230, early = onset + 2205, late = onset + 68355;  // 0.3 s at 50 ms and 1.55 s
+        EXPECT_LE(late + window, out.size() / 2) << "no sound where the channel should start";
+        if (late + window > out.size() / 2) return {0, 0};
+        double high = testenv::toneAmplitude(out, late, window, 3000, kRate);
+        return {db(testenv::toneAmplitude(out, late, window, 1000, kRate), high),
+                db(high, testenv::toneAmplitude(out, early, window, 3000, kRate))};
+    }
+    void expectEffects(const char* where) {
+        Heard h = heard();
+        EXPECT_LT(h.cut, -10) << where << ": the equalizer";
+        EXPECT_GT(h.rise, 4) << where << ": the echo";
+    }
+};
+
+// A radio stream frees itself when it drops; the effects on it go too, and
+// the reconnected stream and the next file get their own.
+TEST_F(EffectsOnRadio, EqualizerAndEchoStayAcrossADropAndOnTheNextFile) {
+    const std::string mp3 = env.dir.path + "tones.mp3";
+    ASSERT_TRUE(testenv::ffmpeg(
+        "-f lavfi -i \"aevalsrc=0.2*sin(2*PI*1000*t)+0.2*sin(2*PI*3000*t):s=44100:d=8\" -ac 2 -c:a libmp3lame "
+        "-b:a 192k " +
+        mp3));
+    const std::string body = testenv::readFile(mp3);
+    std::atomic<int> streams{0};
+    testenv::LoopbackServer server([&](int fd, const std::string& request) {
+        if (request.find("User-Agent: InetURL:/1.0") != std::string::npos) {
+            testenv::LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\n\r\n");  // the probe
+            return;
+        }
+        // The first connection breaks off after about three seconds.
+        const size_t bytes = streams++ == 0 ? 192000 / 8 * 3 : body.size();
+        testenv::serveIcy(fd, "ICY 200 OK\r\nicy-name:Tones FM\r\n\r\n", body.substr(0, bytes), 0, {});
+    });
+    std::string file = wav("tones", 44100, 3, twoTones);
+    start({server.url("/live"), file}, "AutoNext=0\r\nchEqualizer=1\r\nboxEQSelect=20\r\nchEcho=1\r\n" +
+                                           sliderKeys({0, 0, 0, 0, -15, 0, 0, 0, 0, 0}));
+    f->RadioReconnectFirstWaitTicks = 0;
+
+    f->StringGrid1.SetRow(0);
+    f->StringGrid1.OnDblClick();
+    f->WaitForRadio();
+    ASSERT_NE(f->CurrentChannel, 0u);
+    expectEffects("the station");
+
+    for (int i = 0; i < 50 && f->ChannelActivity() != audio::ACTIVE_STOPPED; ++i) render(0.1);
+    ASSERT_EQ(f->ChannelActivity(), audio::ACTIVE_STOPPED);
+    f->Timer_Radio.fire();  // the drop: a wait of no ticks
+    f->Timer_Radio.fire();  // the connection
+    f->WaitForRadio();
+    ASSERT_NE(f->CurrentChannel, 0u);
+    ASSERT_EQ(streams, 2);
+    expectEffects("the station once back");
+
+    play(1);
+    ASSERT_EQ(f->CurrentFile, file);
+    expectEffects("the next file");
 }
 
 // A steady level on both sides shows the sweep: the left side is the level

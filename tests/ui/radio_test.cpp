@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 #include "common/text.h"
 #include "player/radio.h"
 #include "support/engine.h"
 #include "support/files.h"
+#include "support/gate.h"
 #include "support/httpserver.h"
 #include "support/process.h"
+#include "support/wav.h"
 #include "ui/testenv.h"
 
 namespace {
@@ -30,9 +33,21 @@ struct Radio : ::testing::Test, testenv::Player {
                                     " -ac 2 -ar 44100 -c:a libmp3lame -b:a 128k " + path));
         return testenv::readFile(path);
     }
-    void startWith(const std::string& url) {
-        start({url}, "AutoNext=0\r\n");
+    void startWith(const std::string& url) { startWith(std::vector<std::string>{url}); }
+    void startWith(const std::vector<std::string>& rows) {
+        start(rows, "AutoNext=0\r\n");
         f->RadioClock = [this] { return now; };
+    }
+    // A local file of a steady level on both sides.
+    std::string steadyWav() {
+        return testenv::writeWav(env.dir.path + "steady.wav", 44100, 2, 16, 44100 * 4,
+                                 [](int64_t, int) { return 0.5; });
+    }
+    // The row that shows the connecting note, or -1.
+    int noteRow() {
+        for (int row = 0; row < f->StringGrid1.RowCount(); ++row)
+            if (f->StringGrid1.CellNote(1, row)) return row;
+        return -1;
     }
     void playFor(uint32_t ms) { testenv::renderMs(f->Engine(), ms); }
     std::vector<std::string> messages() {
@@ -146,6 +161,144 @@ TEST_F(Radio, ASilentServerNeverHoldsUpTheWindow) {
     EXPECT_EQ(f->CurrentChannel, 0u);
     EXPECT_FALSE(f->Timer_Radio.Enabled());
     EXPECT_TRUE(messages().empty());
+}
+
+// Play on a file's row while a station still connects: the file plays and
+// the station, once it answers, takes nothing over.
+TEST_F(Radio, AFileStartedWhileAStationConnectsEndsTheStation) {
+    const std::string body = mp3(3);
+    testenv::Gate answer;
+    LoopbackServer server([&](int fd, const std::string& request) {
+        if (request.find("User-Agent: InetURL:/1.0") != std::string::npos) {
+            answer.pass();  // the probe waits for the test
+            LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\n\r\n");
+            return;
+        }
+        testenv::serveIcy(fd, kIcyHead, body, 4096, {"StreamTitle='A - B';"});
+    });
+    struct Opener {
+        testenv::Gate& gate;
+        ~Opener() { gate.open(); }  // a failed assertion must not leave the server waiting
+    } opener{answer};
+    startWith({server.url("/live"), steadyWav()});
+
+    play(0);
+    ASSERT_TRUE(f->RadioConnecting());
+    f->StringGrid1.SetRow(1);
+    f->PlayButton.OnClick();
+    EXPECT_FALSE(f->RadioConnecting());
+    EXPECT_EQ(noteRow(), -1);
+    const audio::Handle file = f->CurrentChannel;
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(f->Label_ScrollText.Caption().find(f->LangRadioConnecting.Caption()), std::string::npos);
+
+    // The station answers now; whatever its worker posts finds the file playing.
+    answer.open();
+    f->WaitForRadio();
+    EXPECT_EQ(f->CurrentChannel, file);
+    EXPECT_FALSE(f->Timer_Radio.Enabled());
+    std::vector<float> out(4410 * 2);
+    f->Engine().Render(out.data(), 4410);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], out[0], 1e-4) << "another channel plays along, " << i;
+
+    // Stop reaches what plays.
+    f->StopButton.OnClick();
+    EXPECT_EQ(f->Engine().ChannelIsActive(file), audio::ACTIVE_STOPPED);
+    f->Engine().Render(out.data(), 4410);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    EXPECT_TRUE(messages().empty());
+}
+
+// While a station connects its row says so, wherever sorting, removing and
+// filtering move that row; the title line shows its URL without the password.
+TEST_F(Radio, TheConnectingNoteStaysWithItsRowAndThePasswordIsNotShown) {
+    LoopbackServer* self = nullptr;
+    LoopbackServer silent([&self](int, const std::string&) { self->waitForStop(); });
+    self = &silent;
+    std::string url = silent.url("/zz-station");
+    url.insert(url.find("//") + 2, "user:secret@");
+    std::vector<std::string> rows{"c.wav", url, "a.wav", "b.wav"};
+    for (std::string& row : rows)
+        if (row != url) row = testenv::writeWav(env.dir.path + row, 8000, 1, 16, 800, [](int64_t, int) { return 0.0; });
+    startWith(rows);
+
+    play(1);
+    ASSERT_TRUE(f->RadioConnecting());
+    EXPECT_EQ(f->Label_ScrollText.Caption(), f->LangRadioConnecting.Caption() + " " + silent.url("/zz-station"));
+    EXPECT_EQ(noteRow(), 1);
+
+    // What the commands left for later, and a running scan or count, done.
+    auto settle = [&] {
+        for (;;) {
+            run->t.dispatcher.processMessages();
+            if (!f->Adding() && !f->CommandsPending()) return;
+            run->t.dispatcher.waitForMessages();
+        }
+    };
+    settle();
+    EXPECT_EQ(noteRow(), 1);
+    f->SortbyNameMenuClick();  // a.wav, b.wav, c.wav, zz-station
+    settle();
+    EXPECT_EQ(noteRow(), 3);
+    ASSERT_EQ(f->StringGrid1.Cell(3, 3), url);
+
+    f->StringGrid1.SetRow(0);
+    f->DeleteFileFromListMenuClick();
+    settle();
+    EXPECT_EQ(noteRow(), 2);
+    ASSERT_EQ(f->StringGrid1.Cell(3, 2), url);
+
+    // A filter that hides the station: no other row takes its note.
+    f->SearchBox1.Text.set("b");
+    settle();
+    ASSERT_EQ(f->StringGrid1.RowCount(), 1);
+    EXPECT_EQ(noteRow(), -1);
+    f->SearchBox1.Text.set("");
+    settle();
+    EXPECT_EQ(noteRow(), 2);
+
+    f->StopButton.OnClick();
+    settle();
+    EXPECT_EQ(noteRow(), -1);
+}
+
+// A start that comes to nothing leaves no "Connecting..." behind: an 8-bit
+// station (refused without a word) and a channel the device will not start
+// (an error box).
+TEST_F(Radio, AStartThatFailsLeavesNoConnectingLine) {
+    const std::string wav = testenv::writeWav(env.dir.path + "eight.wav", 22050, 1, 8, 22050 * 3,
+                                              [](int64_t i, int) { return 0.5 * std::sin(i * 0.1); });
+    LoopbackServer eightBit([&](int fd, const std::string&) {
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/wav\r\n\r\n" + testenv::readFile(wav));
+    });
+    startWith(eightBit.url("/eight.wav"));
+    play(0);
+    f->WaitForRadio();
+    EXPECT_EQ(f->CurrentChannel, 0u);
+    EXPECT_FALSE(f->Timer_Radio.Enabled());
+    EXPECT_EQ(f->Label_ScrollText.Caption(), f->Caption());
+    EXPECT_EQ(f->TrayIcon1.Hint(), f->Caption());
+    EXPECT_EQ(f->Taskbar1.ProgressState(), ui::TTaskbarProgress::tpsNone);
+    EXPECT_EQ(f->ImageTAG.Picture(), nullptr);
+    EXPECT_TRUE(messages().empty());
+
+    // The silent real-time device, paused: no channel can start on it.
+    const std::string body = mp3(2);
+    LoopbackServer station(
+        [&](int fd, const std::string&) { testenv::serveIcy(fd, kIcyHead, body, 4096, {"StreamTitle='A - B';"}); });
+    env.dir.file("config/Orvelin Project/Orvelin/Playlist/default.m3u", testenv::m3u({station.url("/live")}));
+    run.reset();
+    run = std::make_unique<testenv::Session>(env);
+    run->program.AudioDevice = audio::DEVICE_NOSOUND;
+    ASSERT_EQ(run->start(), ui::TProgram::TStartResult::Run);
+    f = &run->form();
+    ASSERT_TRUE(f->Engine().Pause());
+    play(0);
+    f->WaitForRadio();
+    EXPECT_EQ(f->CurrentChannel, 0u);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(f->Label_ScrollText.Caption(), f->Caption());
+    EXPECT_EQ(f->Taskbar1.ProgressState(), ui::TTaskbarProgress::tpsError);
 }
 
 TEST_F(Radio, ADroppedStreamComesBackOnItsOwn) {

@@ -72,31 +72,34 @@ bool isUrl(const std::string& s) {
     return scheme == "http://" || scheme == "https://";
 }
 
-// A station: its name, bit rate and current title, as the player would show them.
+// A station: its name, bit rate and current title, as the player shows them:
+// the URL sent as the player sends it, the bit rate with the player's estimate
+// when the station gives none. The URL is printed without its password.
 int urlInfo(Engine& e, const std::string& url) {
     e.SetConfig(CONFIG_NET_PLAYLIST, 1);
     e.SetConfig(CONFIG_NET_TIMEOUT, 10000);
     e.SetConfig(CONFIG_NET_READTIMEOUT, 10000);
-    Handle h = e.StreamCreateURL(url, 0, STREAM_BLOCK | STREAM_STATUS);
+    const std::string shown = UrlWithoutCredentials(url);
+    Handle h = e.StreamCreateURL(EncodeStreamUrl(url), 0, STREAM_BLOCK | STREAM_STATUS);
     if (!h) {
-        std::fprintf(stderr, "orvelin-audio: %s: %s\n", url.c_str(), describe(Engine::ErrorGetCode()));
+        std::fprintf(stderr, "orvelin-audio: %s: %s\n", shown.c_str(), describe(Engine::ErrorGetCode()));
         return 1;
     }
     const char* headers = e.ChannelGetTags(h, TAG_ICY);
     if (!headers) headers = e.ChannelGetTags(h, TAG_HTTP);
     TRadioHeaders station = ParseRadioHeaders(headers);
-    std::string bitrate = station.Bitrate;
     float kbps = 0;
-    if ((bitrate.empty() || bitrate == "0") && e.ChannelGetAttribute(h, ATTRIB_BITRATE, kbps) && kbps > 0)
-        bitrate = std::to_string(static_cast<long>(kbps + 0.5f));
+    std::optional<float> attribute;
+    if (e.ChannelGetAttribute(h, ATTRIB_BITRATE, kbps) && kbps > 0) attribute = kbps;
+    ChannelInfo ci;
+    std::optional<uint32_t> rate;
+    if (e.ChannelGetInfo(h, ci)) rate = ci.freq;
+    const std::string bitrate = RadioBitrateText(station.Bitrate, attribute, rate);
     const char* meta = e.ChannelGetTags(h, TAG_META);
     std::optional<std::string> title = meta ? ParseStreamTitle(meta) : std::nullopt;
-    ChannelInfo ci;
-    e.ChannelGetInfo(h, ci);
     std::printf("{\"url\": %s, \"station\": %s, \"bitrate_kbps\": %s, \"title\": %s, \"rate\": %u, \"channels\": %u}\n",
-                jsonString(url).c_str(), jsonString(station.StationName).c_str(),
-                bitrate.empty() ? "null" : jsonString(bitrate).c_str(), title ? jsonString(*title).c_str() : "null",
-                ci.freq, ci.chans);
+                jsonString(shown).c_str(), jsonString(station.StationName).c_str(), jsonString(bitrate).c_str(),
+                title ? jsonString(*title).c_str() : "null", ci.freq, ci.chans);
     return 0;
 }
 
