@@ -24,7 +24,9 @@ struct OldCopy {
         testenv::writeFile(exeDir() + "portable.ini", "");
         common(exeDir() + "Config/Option.ini", "[Option]\nVolume=42\n");
         common(exeDir() + "Playlist/default.m3u", "#EXTM3U\n/music/a.mp3\n");
-        common(exeDir() + "Language/Old.ini", "old");
+        common(exeDir() + "Language/English.ini", "old English");
+        common(exeDir() + "Language/Mine.ini", "the user's own");
+        common(root() + "Music/song.mp3", "music");
     }
     static void common(const std::string& path, const std::string& text) {
         testenv::run("mkdir -p " + testenv::shellQuote(path.substr(0, path.rfind('/'))));
@@ -48,8 +50,10 @@ TEST(PortableSwitch, NewProgramTakesThePlaceAndKeepsSettingsAndPlaylists) {
         EXPECT_EQ(testenv::readFile(copy.exeDir() + "Config/Option.ini"), "[Option]\nVolume=42\n");
         EXPECT_EQ(testenv::readFile(copy.exeDir() + "Playlist/default.m3u"), "#EXTM3U\n/music/a.mp3\n");
         EXPECT_EQ(testenv::readFile(copy.exeDir() + "Language/English.ini"), "[Form10]\n");
-        // The old program's own files went with it, the archive too; nothing stays beside.
-        EXPECT_TRUE(testenv::readFile(copy.exeDir() + "Language/Old.ini").empty());
+        // What the new program does not bring stays with the user, at every
+        // level; the archive is used up, and nothing stays beside.
+        EXPECT_EQ(testenv::readFile(copy.exeDir() + "Language/Mine.ini"), "the user's own");
+        EXPECT_EQ(testenv::readFile(copy.root() + "Music/song.mp3"), "music");
         EXPECT_TRUE(testenv::readFile(downloaded).empty());
         EXPECT_EQ(copy.dir.entries(), std::vector<std::string>{"Orvelin"});
     }
