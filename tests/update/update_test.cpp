@@ -273,6 +273,11 @@ TEST(SignReleaseScript, ItsSignatureIsWhatTheProgramAccepts) {
     EXPECT_EQ(update::VerifyPackage(package, testenv::readFile(package + ".sig"), rules), V::Accepted);
     EXPECT_EQ(update::VerifyPackage(package, testenv::readFile(package + ".sig"), update::TPackageRules{}),
               V::BadSignature);  // the built-in key did not sign it
+    // Signed for another version than its name says, it would never be fetched.
+    testenv::Output misnamed = testenv::run("bash " + script + " " + testenv::shellQuote(dir.at("key.pem")) + " " +
+                                            testenv::shellQuote(package) + " 2.0.1");
+    EXPECT_NE(misnamed.status, 0);
+    EXPECT_NE(misnamed.err.find("Orvelin-2.0.1-linux-x86_64.tar.gz"), std::string::npos) << misnamed.err;
 }
 
 }  // namespace
