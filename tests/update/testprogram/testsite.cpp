@@ -55,6 +55,9 @@ void say(const std::string& line) {
 }
 
 class User : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
@@ -74,7 +77,7 @@ protected:
 };
 
 void startUser() {
-    qApp->installEventFilter(new User);
+    qApp->installEventFilter(new User(qApp));
     QMetaObject::invokeMethod(
         qApp, [] { say("started " + stampedVersion() + " " + executable()); }, Qt::QueuedConnection);
 }
