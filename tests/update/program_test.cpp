@@ -32,6 +32,12 @@ using testenv::HttpsServer;
 class Program {
 public:
     Program(const std::string& exe, const std::vector<std::string>& env, const std::string& errors) {
+        // Everything the child needs is made before the fork: the test's
+        // server thread may hold the allocator's lock at that moment.
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
@@ -41,10 +47,6 @@ public:
             ::dup2(null, 0);
             ::dup2(out[1], 1);
             ::dup2(err, 2);
-            std::vector<char*> envp;
-            for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
-            char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
             ::execve(exe.c_str(), argv, envp.data());
             ::_exit(127);
         }
