@@ -1,9 +1,9 @@
 // Where this build of the program asks for updates and whose signature it
 // trusts. A release has them fixed at build time (site.cpp): the two
-// servers, the system's certificate authorities and the release key. The
-// program's own end-to-end test links a build of the program that defines
-// this function itself and points it at the test's server (tests/update/
-// testprogram/); nothing in a release reads them from outside.
+// servers, the system's certificate authorities and the release key; nothing
+// reads them from outside. Only the end-to-end update test links a build of
+// the program that defines this function itself, pointed at the test's own
+// server (tests/update/testprogram/).
 #pragma once
 
 #include <string>
