@@ -142,7 +142,7 @@ bool moveUnknown(TMoves& moves, const fs::path& relative, const fs::path& skip, 
     }
     for (const fs::path& name : names) {
         fs::path entry = relative / name;
-        if ((moves.from / entry).lexically_normal() == skip) continue;
+        if (fs::equivalent(moves.from / entry, skip, ec)) continue;
         if (!fs::exists(fs::symlink_status(moves.to / entry, ec))) {
             if (!moves.move(entry, error)) return false;
         } else if (isRealDirectory(moves.from / entry) && isRealDirectory(moves.to / entry)) {
@@ -197,9 +197,10 @@ TPortableSwitch SwitchPortableProgram(const std::string& archive, const std::str
         return result;
     }
 
+    // Named before anything moves, since its path may pass through them.
+    const fs::path usedArchive = fs::canonical(archive, ec);
     TMoves moves{root, fresh, {}};
-    if (!moveKept(moves, exeDirInTree, result.error) ||
-        !moveUnknown(moves, fs::path(), fs::path(archive).lexically_normal(), result.error)) {
+    if (!moveKept(moves, exeDirInTree, result.error) || !moveUnknown(moves, fs::path(), usedArchive, result.error)) {
         moves.undo();
         cleanup();
         return result;

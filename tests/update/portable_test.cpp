@@ -44,7 +44,9 @@ TEST(PortableSwitch, NewProgramTakesThePlaceAndKeepsSettingsAndPlaylists) {
         std::string downloaded = copy.exeDir() + "Orvelin-1.1.0-linux-x86_64.tar.gz";
         testenv::writeFile(downloaded, testenv::readFile(archive));
 
-        update::TPortableSwitch s = update::SwitchPortableProgram(downloaded, copy.exe());
+        // However the archive's path is spelt, it is known for the download.
+        std::string spelt = copy.exeDir() + "./Config/../" + "Orvelin-1.1.0-linux-x86_64.tar.gz";
+        update::TPortableSwitch s = update::SwitchPortableProgram(spelt, copy.exe());
         ASSERT_TRUE(s.ok) << s.error;
         EXPECT_EQ(testenv::run(testenv::shellQuote(copy.exe())).out, "1.1.0\n");
         EXPECT_EQ(testenv::readFile(copy.exeDir() + "Config/Option.ini"), "[Option]\nVolume=42\n");
