@@ -41,6 +41,17 @@ if [[ -z $arch ]]; then
   esac
 fi
 
+# The player asks for the package by this name; a statement for any other
+# would only be refused.
+case $name in
+  *.deb) debarch=$arch
+         [[ $arch == x86_64 ]] && debarch=amd64
+         [[ $arch == aarch64 ]] && debarch=arm64
+         expected="orvelin_${version}_$debarch.deb" ;;
+  *) expected="Orvelin-$version-linux-$arch.tar.gz" ;;
+esac
+[[ $name == "$expected" ]] || die "the player fetches version $version for $arch as $expected, not $name"
+
 statement=$(mktemp)
 signature=$(mktemp)
 trap 'rm -f "$statement" "$signature"' EXIT

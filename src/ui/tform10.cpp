@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "common/log.h"
 #include "update/portable.h"
+#include "update/site.h"
 #include "update/version.h"
 
 namespace ui {
@@ -14,6 +15,17 @@ constexpr const char* kSource = "ui.update";
 // Below this many bytes the expected size tells nothing worth a bar.
 constexpr int64_t kSmallestMeasured = 50;
 }  // namespace
+
+TForm10::TUpdateSettings::TUpdateSettings() {
+    update::TUpdateSite site = update::ThisBuildsUpdateSite();
+    Servers = site.servers;
+    Check.caFile = Download.caFile = site.caFile;
+    PublicKey = site.publicKey;
+    Version = site.version;
+    Check.totalMs = Check.connectMs + Check.receiveMs;
+    Download.connectMs = 15000;
+    Download.receiveMs = 30000;
+}
 
 TForm10::TForm10(TApplication& app, platform::System& system, const app::TPaths& paths)
     : TForm(app, "Form10"), system_(system), paths_(paths) {
@@ -65,10 +77,12 @@ TForm10::TForm10(TApplication& app, platform::System& system, const app::TPaths&
                             &LangDowngrade,
                             &LangTruncated,
                             &LangDamaged,
-                            &LangSwitchFailed})
+                            &LangSwitchFailed,
+                            &LangNotAVersion,
+                            &LangOpenFailed})
         PopupMenuLanguage.Add(item);
 
-    installed_ = system_.FileVersionText(system_.ExecutablePath());
+    installed_ = Settings.Version.empty() ? system_.FileVersionText(system_.ExecutablePath()) : Settings.Version;
     OnShow = [this] { FormShow(); };
     OnClose = [this] { FormClose(); };
     OnCloseQuery = [this](bool&) {
@@ -135,7 +149,9 @@ void TForm10::CheckForUpdatesInBackground() {
             serverVersion_ = answer.version;
             folder_ = answer.folder;
             UpdateAvailable = update::CompareVersions(installed_, answer.version) == 1;
-            if (!UpdateAvailable || checking_ || downloading_ || Showing()) return;
+            // A version that cannot be fetched is not worth an offer at every start.
+            if (!UpdateAvailable || !update::IsPlainVersion(serverVersion_) || checking_ || downloading_ || Showing())
+                return;
             std::string text = LangUpdateAvailable.Caption() + " " + serverVersion_ + "\n" + LangUpdateNow.Caption();
             if (Application().dialogs().MessageBox(text, Application().Title(), MB_YESNO | MB_ICONINFORMATION) != IDYES)
                 return;
@@ -219,6 +235,11 @@ void TForm10::startDownload() {
         LabelUpDate.Caption.set(LangNoDownload.Caption());
         return;
     }
+    // It names the package's file: "3.0 beta" compares as 3.0 but cannot be fetched.
+    if (!update::IsPlainVersion(serverVersion_)) {
+        refuse(LangNotAVersion.Caption() + " (" + serverVersion_ + ")");
+        return;
+    }
     AbortUpdate = false;
     downloading_ = true;
     ButtonDownload.Caption.set(LangCancel.Caption());
@@ -265,7 +286,9 @@ void TForm10::startDownload() {
             // A failed switch keeps the old program; the archive is not kept half-used.
             if (!s.ok) ::unlink(result.path.c_str());
         }
-        post(link, [this, result, switched, switchError] { downloadDone(result, switched, switchError); });
+        post(link, [this, result, switched, switchError, executable] {
+            downloadDone(result, switched, switchError, executable);
+        });
     });
 }
 
@@ -297,12 +320,19 @@ std::string TForm10::refusalText(update::TPackageVerdict verdict) {
     case V::Downgrade: return LangDowngrade.Caption();
     case V::Truncated: return LangTruncated.Caption();
     case V::Damaged: return LangDamaged.Caption();
+    case V::NotAVersion: return LangNotAVersion.Caption();
     case V::Accepted: break;
     }
     return {};
 }
 
-void TForm10::downloadDone(const update::TDownloadResult& result, bool switched, const std::string& switchError) {
+void TForm10::refuse(const std::string& text) {
+    LabelUpDate.Caption.set(text);
+    Application().dialogs().MessageBox(text, LangError.Caption(), MB_ICONERROR);
+}
+
+void TForm10::downloadDone(const update::TDownloadResult& result, bool switched, const std::string& switchError,
+                           const std::string& executable) {
     using O = update::TDownloadResult::TOutcome;
     join(downloadThread_);
     downloading_ = false;
@@ -313,9 +343,7 @@ void TForm10::downloadDone(const update::TDownloadResult& result, bool switched,
             LabelUpDate.Caption.set(LangNoDownload.Caption());
             return;
         }
-        std::string text = refusalText(result.verdict);
-        LabelUpDate.Caption.set(text);
-        Application().dialogs().MessageBox(text, LangError.Caption(), MB_ICONERROR);
+        refuse(refusalText(result.verdict));
         return;
     }
     LabelUpDate.Caption.set(LangDownloadComplet.Caption());
@@ -323,12 +351,13 @@ void TForm10::downloadDone(const update::TDownloadResult& result, bool switched,
         if (!CheckBoxQuickUpdate.Checked()) return;  // the archive waits in the program's folder
         if (!switched) {
             common::log::warn(kSource, "the portable switch failed: ", switchError);
-            LabelUpDate.Caption.set(LangSwitchFailed.Caption());
-            Application().dialogs().MessageBox(LangSwitchFailed.Caption(), LangError.Caption(), MB_ICONERROR);
+            refuse(LangSwitchFailed.Caption());
             return;
         }
-        // The same path now holds the new program; it starts once this one has ended.
-        if (LauncherService) LauncherService->RestartAfterExit(system_.ExecutablePath(), {});
+        // The path the program had before the switch now holds the new one;
+        // it starts once this one has ended. (Asked now, the system would
+        // name the old program's file, which is gone.)
+        if (LauncherService) LauncherService->RestartAfterExit(executable, {});
         Close();
         Application().dispatcher().post([this] {
             if (CloseProgram) CloseProgram();
@@ -336,7 +365,9 @@ void TForm10::downloadDone(const update::TDownloadResult& result, bool switched,
         return;
     }
     // The player never installs itself: the desktop's installer asks the user.
-    if (LauncherService) LauncherService->OpenDocument(result.path);
+    // Where there is none, the user learns where the package is.
+    if (LauncherService && !LauncherService->OpenDocument(result.path))
+        refuse(LangOpenFailed.Caption() + " " + result.path);
 }
 
 void TForm10::FormClose() {

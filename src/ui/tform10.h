@@ -70,20 +70,20 @@ public:
     TMenuItem LangDamaged{this, "LangDamaged", "Обновление отклонено: пакет повреждён."};
     TMenuItem LangSwitchFailed{this, "LangSwitchFailed",
                                "Не удалось заменить программу новой версией; установлена прежняя версия."};
+    TMenuItem LangNotAVersion{this, "LangNotAVersion",
+                              "Обновление отклонено: версия на сервере состоит не только из чисел и точек."};
+    TMenuItem LangOpenFailed{this, "LangOpenFailed", "Не удалось передать пакет установщику. Пакет сохранён здесь:"};
 
-    // Where and how the window asks; tests point it at their own server,
-    // certificate and key.
+    // Where and how the window asks: what this build was made with (see
+    // update/site.h); tests point it at their own server, certificate and key.
     struct TUpdateSettings {
-        std::vector<std::string> Servers = update::DefaultServers();
+        std::vector<std::string> Servers;
         update::THttpOptions Check;     // the version query: 3 s to connect, 5 s of silence
         update::THttpOptions Download;  // the package: no bound on the whole transfer
-        update::TPublicKey PublicKey = update::ReleasePublicKey();
+        update::TPublicKey PublicKey{};
         std::string Architecture = update::ThisArchitecture();
-        TUpdateSettings() {
-            Check.totalMs = Check.connectMs + Check.receiveMs;
-            Download.connectMs = 15000;
-            Download.receiveMs = 30000;
-        }
+        std::string Version;  // this copy's version, when the build says it; else the executable's
+        TUpdateSettings();
     } Settings;
     // The desktop's installer and the restart (none: a verified package
     // stays where it landed).
@@ -123,7 +123,9 @@ private:
     void startCheck();
     void checkDone(const update::TServerAnswer& answer);
     void startDownload();
-    void downloadDone(const update::TDownloadResult& result, bool switched, const std::string& switchError);
+    void downloadDone(const update::TDownloadResult& result, bool switched, const std::string& switchError,
+                      const std::string& executable);
+    void refuse(const std::string& text);
     void cancelDownload();
     void restoreControls();
     std::string refusalText(update::TPackageVerdict verdict);

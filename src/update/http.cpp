@@ -117,7 +117,8 @@ THttpResult HttpDownload(const std::string& url, const THttpOptions& options, co
     TTransfer t;
     t.cancel = cancel;
     t.progress = &progress;
-    t.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never through a link or into a file someone else put there first.
+    t.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (t.fd < 0) {
         THttpResult r;
         r.error = "cannot create " + path;

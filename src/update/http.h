@@ -34,9 +34,10 @@ struct THttpResult {
 THttpResult HttpGetText(const std::string& url, const THttpOptions& options, std::string& body,
                         const std::atomic<bool>* cancel = nullptr, size_t maxBytes = 64 * 1024);
 
-// GET into the file `path` (created, replaced). progress hears (bytes so
-// far, expected bytes or -1) on the calling thread. A reply that is not 200,
-// shorter than its announced length, cancelled or failed leaves no file.
+// GET into the new file `path`: a file or link already there is an error,
+// neither followed nor replaced. progress hears (bytes so far, expected
+// bytes or -1) on the calling thread. A reply that is not 200, shorter than
+// its announced length, cancelled or failed leaves no file.
 THttpResult HttpDownload(const std::string& url, const THttpOptions& options, const std::string& path,
                          const std::function<void(int64_t done, int64_t total)>& progress,
                          const std::atomic<bool>* cancel = nullptr);

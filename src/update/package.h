@@ -45,6 +45,7 @@ enum class TPackageVerdict {
     Downgrade,          // older than the running program
     Truncated,          // shorter than the signed length
     Damaged,            // another length or digest than signed
+    NotAVersion,        // (the download's) the server's version is not numbers and dots
 };
 
 struct TPackageRules {

@@ -84,28 +84,72 @@ std::optional<TLayout> findLayout(const std::string& listing, const fs::path& ex
     return best;
 }
 
-// Moves what the user keeps from one program folder to the other; undone
-// by calling it again with the folders exchanged.
-bool moveKept(const fs::path& from, const fs::path& to, std::vector<std::string>& moved, std::string& error) {
-    for (const char* name : kKeptEntries) {
+// Entries moved from the old program folder into the new one, relative to
+// the folders' tops, in order; undone backwards.
+struct TMoves {
+    fs::path from, to;
+    std::vector<fs::path> done;
+
+    bool move(const fs::path& relative, std::string& error) {
         std::error_code ec;
-        if (!fs::exists(from / name, ec)) continue;
-        if (fs::exists(to / name, ec)) fs::remove_all(to / name, ec);
-        fs::rename(from / name, to / name, ec);
+        fs::rename(from / relative, to / relative, ec);
         if (ec) {
-            error = "cannot move " + (from / name).string() + ": " + ec.message();
+            error = "cannot move " + (from / relative).string() + ": " + ec.message();
             return false;
         }
-        moved.emplace_back(name);
+        done.push_back(relative);
+        return true;
+    }
+    void undo() {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            std::error_code ec;
+            fs::rename(to / *it, from / *it, ec);
+        }
+        done.clear();
+    }
+};
+
+bool isRealDirectory(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() == fs::file_type::directory;
+}
+
+// The user's settings, playlists and portable.ini replace whatever the new
+// program brings in their place.
+bool moveKept(TMoves& moves, const fs::path& exeDirInTree, std::string& error) {
+    for (const char* name : kKeptEntries) {
+        fs::path relative = exeDirInTree / name;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(moves.from / relative, ec))) continue;
+        if (fs::exists(fs::symlink_status(moves.to / relative, ec))) fs::remove_all(moves.to / relative, ec);
+        if (!moves.move(relative, error)) return false;
     }
     return true;
 }
 
-void moveBack(const fs::path& from, const fs::path& to, const std::vector<std::string>& moved) {
-    for (const std::string& name : moved) {
-        std::error_code ec;
-        fs::rename(to / name, from / name, ec);
+// Everything else of the old folder that the new program does not have
+// (music kept beside the player, a language file of the user's own) goes
+// across too; where both have an entry, the new program's wins. `skip` is
+// the downloaded archive, which is used up.
+bool moveUnknown(TMoves& moves, const fs::path& relative, const fs::path& skip, std::string& error) {
+    std::error_code ec;
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(moves.from / relative, ec))
+        names.push_back(e.path().filename());
+    if (ec) {
+        error = "cannot read " + (moves.from / relative).string() + ": " + ec.message();
+        return false;
     }
+    for (const fs::path& name : names) {
+        fs::path entry = relative / name;
+        if (fs::equivalent(moves.from / entry, skip, ec)) continue;
+        if (!fs::exists(fs::symlink_status(moves.to / entry, ec))) {
+            if (!moves.move(entry, error)) return false;
+        } else if (isRealDirectory(moves.from / entry) && isRealDirectory(moves.to / entry)) {
+            if (!moveUnknown(moves, entry, skip, error)) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -153,10 +197,11 @@ TPortableSwitch SwitchPortableProgram(const std::string& archive, const std::str
         return result;
     }
 
-    std::vector<std::string> moved;
-    fs::path oldDir = root / exeDirInTree, newDir = fresh / exeDirInTree;
-    if (!moveKept(oldDir, newDir, moved, result.error)) {
-        moveBack(oldDir, newDir, moved);
+    // Named before anything moves, since its path may pass through them.
+    const fs::path usedArchive = fs::canonical(archive, ec);
+    TMoves moves{root, fresh, {}};
+    if (!moveKept(moves, exeDirInTree, result.error) || !moveUnknown(moves, fs::path(), usedArchive, result.error)) {
+        moves.undo();
         cleanup();
         return result;
     }
@@ -164,7 +209,7 @@ TPortableSwitch SwitchPortableProgram(const std::string& archive, const std::str
     fs::rename(root, retired, ec);
     if (ec) {
         result.error = "cannot move the old program aside: " + ec.message();
-        moveBack(oldDir, newDir, moved);
+        moves.undo();
         cleanup();
         return result;
     }
@@ -173,11 +218,12 @@ TPortableSwitch SwitchPortableProgram(const std::string& archive, const std::str
         result.error = "cannot put the new program in place: " + ec.message();
         std::error_code back;
         fs::rename(retired, root, back);
-        moveBack(oldDir, newDir, moved);
+        moves.undo();
         cleanup();
         return result;
     }
-    // The running process keeps its open files; the old tree goes now.
+    // The running process keeps its open files; what is left of the old
+    // tree is the old program's own, and it goes now.
     cleanup();
     result.ok = true;
     return result;

@@ -1,6 +1,7 @@
 // Replacing a portable copy of the program with a verified archive of a newer
 // one: the archive is unpacked beside the program, the user's settings and
-// playlists move into it, and the folders swap by renaming, so that at every
+// playlists move into it with whatever else of the old folder the new
+// program does not have, and the folders swap by renaming, so that at every
 // moment one whole program stands at the program's path.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "update/version.h"
 
@@ -41,7 +42,7 @@ TDownloadResult DownloadPackage(const TDownloadRequest& request, const std::func
     // The version becomes part of a file name and an address.
     if (!IsPlainVersion(request.version)) {
         result.outcome = O::Refused;
-        result.verdict = TPackageVerdict::WrongPackage;
+        result.verdict = TPackageVerdict::NotAVersion;
         result.error = "the server's version is not one we can fetch: " + request.version;
         return result;
     }
@@ -70,7 +71,22 @@ TDownloadResult DownloadPackage(const TDownloadRequest& request, const std::func
     }
 
     const std::string final = request.targetDir + rules.fileName;
-    const std::string partial = final + ".part";
+    // The partial file is written in a folder of our own that only we may
+    // enter: nobody can put a link or a file of theirs where it is written,
+    // even in a shared temporary folder.
+    std::string ownFolder = request.targetDir + ".orvelin-download-XXXXXX";
+    if (!::mkdtemp(ownFolder.data())) {
+        result.error = "cannot make a folder in " + request.targetDir;
+        return result;
+    }
+    const std::string partial = ownFolder + "/" + rules.fileName + ".part";
+    struct TRemoved {
+        const std::string &file, &folder;
+        ~TRemoved() {
+            ::unlink(file.c_str());
+            ::rmdir(folder.c_str());
+        }
+    } removed{partial, ownFolder};
     THttpResult got = HttpDownload(url, request.http, partial, progress, cancel);
     if (got.cancelled) {
         result.outcome = O::Cancelled;
@@ -88,12 +104,10 @@ TDownloadResult DownloadPackage(const TDownloadRequest& request, const std::func
     }
     result.verdict = VerifyPackage(partial, statement, rules);
     if (result.verdict != TPackageVerdict::Accepted) {
-        ::unlink(partial.c_str());
         result.outcome = O::Refused;
         return result;
     }
     if (std::rename(partial.c_str(), final.c_str()) != 0) {
-        ::unlink(partial.c_str());
         result.error = "cannot name the package " + final;
         return result;
     }

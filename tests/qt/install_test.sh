@@ -24,6 +24,7 @@ for file in bin/orvelin bin/orvelin-tags bin/orvelin-audio share/orvelin/Languag
   "share/icons/hicolor/scalable/apps/$id.svg"; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
+[ -e "$prefix/portable.ini" ] && fail "a plain install made the program portable"
 grep -q '^Exec=orvelin %F$' "$prefix/share/applications/$id.desktop" || fail "the entry does not pass files"
 grep -q '^MimeType=.*audio/mpeg;' "$prefix/share/applications/$id.desktop" || fail "the entry takes no MP3"
 
@@ -63,14 +64,17 @@ rm -rf "$prefix"
 grab "$moved/bin/orvelin" English "$home/moved.png"
 cmp -s "$home/english.png" "$home/moved.png" || fail "the moved program did not find its English file"
 
-# Portable: the program, portable.ini and the Language folder side by side,
-# the settings beside them too. Its caption says so, so it is compared with
-# itself in a language without a file.
+# Portable, as the portable archive lays it out (its install component): the
+# programs, portable.ini and the Language folder side by side, the settings
+# beside them too. Its caption says so, so it is compared with itself in a
+# language without a file.
 portable="$home/portable"
+cmake --install "$build" --component portable --prefix "$portable" >"$home/install.txt" 2>&1 ||
+  fail "cmake --install --component portable failed: $(cat "$home/install.txt")"
+for file in orvelin orvelin-tags orvelin-audio portable.ini Language/English.ini Language/Russian.ini; do
+  [ -e "$portable/$file" ] || fail "not in the portable layout: $file"
+done
 mkdir -p "$portable/Config"
-cp "$moved/bin/orvelin" "$portable/"
-cp -r "$moved/share/orvelin/Language" "$portable/"
-: >"$portable/portable.ini"
 grab_portable() {
   local machine
   machine=$(mktemp -d -p "$home")

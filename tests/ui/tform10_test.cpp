@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "app/paths.h"
@@ -17,6 +21,32 @@
 namespace {
 
 using testenv::HttpsServer;
+
+// The system as Linux tells it: the executable's path is read from the
+// running process, so once the program's file has been replaced that path
+// names the old file, gone.
+class LinuxLikeSystem : public platform::FakeSystem {
+public:
+    std::string ExecutablePath() override {
+        std::string path = FakeSystem::ExecutablePath();
+        struct stat st {};
+        bool there = ::stat(path.c_str(), &st) == 0;
+        if (!inode_ && there) inode_ = st.st_ino;
+        return there && st.st_ino == inode_ ? path : "/gone/orvelin (deleted)";
+    }
+
+private:
+    ino_t inode_ = 0;
+};
+
+// A desktop with no program for the package.
+class NoInstaller : public platform::FakeLauncher {
+public:
+    bool OpenDocument(const std::string& path) override {
+        FakeLauncher::OpenDocument(path);
+        return false;
+    }
+};
 
 // The update window of a program of version 1.0 at <dir>/Orvelin/orvelin
 // (a script that prints its version), pointed at the test's update site.
@@ -43,7 +73,7 @@ protected:
         form->Settings.Check.caFile = form->Settings.Download.caFile = site.server.certificate();
         form->Settings.PublicKey = key.publicKey;
         form->Settings.Architecture = "x86_64";
-        form->LauncherService = &launcher;
+        form->LauncherService = launcherUsed;
         form->CloseProgram = [this] { ++programCloses; };
     }
     // Runs everything the workers hand back, until they have all ended.
@@ -69,9 +99,10 @@ protected:
     std::string status() const { return form->LabelUpDate.Caption(); }
 
     testenv::TempDir dir, release;
-    platform::FakeSystem system;
+    LinuxLikeSystem system;
     ui::TestApplication t;
     platform::FakeLauncher launcher;
+    platform::FakeLauncher* launcherUsed = &launcher;
     testenv::ReleaseKey key;
     testenv::UpdateSite site;
     std::unique_ptr<app::TPaths> paths;
@@ -116,15 +147,22 @@ TEST_F(UpdateWindow, CheckComparesWithTheMirrorsVersionWhenTheFirstServerIsDown)
 
 TEST_F(UpdateWindow, ServerThatNeverAnswersIsGivenUpAtTheTimeOut) {
     make(false);
-    testenv::Gate asked;
+    std::promise<void> asked;
     site.on(site.folder() + "version.txt", [&](HttpsServer::Connection&) {
-        asked.allow();
+        asked.set_value();
         site.server.waitForStop();
     });
     form->Settings.Check.receiveMs = 300;
     form->Settings.Check.totalMs = 600;
     t.host.onModal = [&](ui::TForm&) {
-        asked.pass();
+        // The bound catches a request that never came (a machine so loaded
+        // that the connection outlasted the whole time-out) as a failure
+        // rather than a hang.
+        if (asked.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the question never reached the server";
+            settle();
+            return ui::mrOk;
+        }
         // The server holds the question; the window goes on answering.
         EXPECT_TRUE(form->Checking());
         form->CheckBoxForceUpdate.Checked.set(true);
@@ -191,8 +229,9 @@ TEST_F(UpdateWindow, QuickPortableUpdateSwapsTheProgramAndRestartsIt) {
         // The window closed itself; the program ends next, then starts again.
         EXPECT_FALSE(form->Showing());
     });
+    // Restarted by the path the program had, which now holds the new one.
     ASSERT_EQ(launcher.restarts.size(), 1u);
-    EXPECT_EQ(launcher.restarts[0], std::vector<std::string>{system.ExecutablePath()});
+    EXPECT_EQ(launcher.restarts[0], std::vector<std::string>{dir.path + "Orvelin/orvelin"});
     EXPECT_EQ(programCloses, 1);
     // What the restart starts is the new version, with the user's files; the
     // window's own option was saved into the new folder on its way out.
@@ -222,20 +261,38 @@ TEST_F(UpdateWindow, PortableDownloadWithoutQuickWaitsInTheProgramFolder) {
 TEST_F(UpdateWindow, RefusedPackagesAreDeletedWithAClearMessage) {
     make(true);
     testenv::ReleaseKey stranger;
+    auto signedBy = [&](const testenv::ReleaseKey& signer, const char* architecture = "x86_64") {
+        return [&signer, architecture, this](const std::string& version) {
+            site.publish(testenv::makePortableArchive(release, version), version, signer, architecture);
+        };
+    };
+    auto cutHalfWay = [&](const std::string& version) {
+        std::string archive = testenv::makePortableArchive(release, version);
+        site.publish(archive, version, key);
+        std::string whole = testenv::readFile(archive);
+        site.on(site.folder() + archive.substr(archive.rfind('/') + 1), [whole](HttpsServer::Connection& c) {
+            std::string reply = HttpsServer::reply(200, whole);
+            c.send(reply.substr(0, reply.size() - whole.size() / 2));
+        });
+    };
     struct Case {
         const char* what;
         const char* server;
         bool force;
-        const testenv::ReleaseKey* signer;
+        std::function<void(const std::string&)> publish;
         const char* message;
     } cases[] = {
-        {"bad signature", "1.1.0", false, &stranger, "Обновление отклонено: подпись пакета неверна."},
-        {"downgrade, forced", "0.9.0", true, &key, "Обновление отклонено: версия пакета старше установленной."},
+        {"bad signature", "1.1.0", false, signedBy(stranger), "Обновление отклонено: подпись пакета неверна."},
+        {"downgrade, forced", "0.9.0", true, signedBy(key),
+         "Обновление отклонено: версия пакета старше установленной."},
+        {"cut half-way", "1.1.1", false, cutHalfWay, "Обновление отклонено: пакет загружен не полностью."},
+        {"another architecture", "1.1.2", false, signedBy(key, "aarch64"),
+         "Обновление отклонено: пакет собран для другой архитектуры."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         site.put(site.folder() + "version.txt", c.server);
-        site.publish(testenv::makePortableArchive(release, c.server), c.server, *c.signer);
+        c.publish(c.server);
         const std::vector<std::string> before = testenv::TempDir::entriesOf(system.exeDir);
         t.dialogs.calls.clear();
         showChecked([&] {
@@ -253,6 +310,29 @@ TEST_F(UpdateWindow, RefusedPackagesAreDeletedWithAClearMessage) {
     EXPECT_TRUE(launcher.restarts.empty());
 }
 
+// "3.0 beta" is newer than 1.0 by the numbers, but no package can be named after it.
+TEST_F(UpdateWindow, AServerVersionThatIsNotNumbersIsNeitherOfferedNorFetched) {
+    make(true);
+    site.put(site.folder() + "version.txt", "3.0 beta");
+    showChecked([&] {
+        EXPECT_EQ(status(), "Доступно обновление 1.0 ---> 3.0 beta");
+        form->ButtonDownload.OnClick();
+        EXPECT_FALSE(form->Downloading());
+    });
+    const std::string message =
+        "Обновление отклонено: версия на сервере состоит не только из чисел и точек. (3.0 beta)";
+    EXPECT_EQ(status(), message);
+    ASSERT_EQ(t.dialogs.calls.size(), 1u);
+    EXPECT_EQ(t.dialogs.calls[0].text, message);
+    EXPECT_EQ(site.server.paths(), std::vector<std::string>{"/download/Orvelin/version.txt"});
+
+    // Nor does the check at start offer it.
+    form->FormCreate();
+    settle();
+    EXPECT_EQ(t.dialogs.calls.size(), 1u);
+    EXPECT_TRUE(form->UpdateAvailable);
+}
+
 TEST_F(UpdateWindow, InstalledCopyHandsTheDebianPackageToTheDesktop) {
     make(false);
     site.put(site.folder() + "version.txt", "1.1");
@@ -266,6 +346,24 @@ TEST_F(UpdateWindow, InstalledCopyHandsTheDebianPackageToTheDesktop) {
     EXPECT_EQ(testenv::readFile(launcher.opened[0]), testenv::readFile(deb));
     EXPECT_TRUE(launcher.restarts.empty());
     EXPECT_EQ(programCloses, 0);
+}
+
+TEST_F(UpdateWindow, WithoutAnInstallerTheUserLearnsWhereThePackageIs) {
+    NoInstaller desktop;
+    launcherUsed = &desktop;
+    make(false);
+    site.put(site.folder() + "version.txt", "1.1");
+    site.publish(release.file("orvelin_1.1_amd64.deb", "package"), "1.1", key);
+    showChecked([&] {
+        form->ButtonDownload.OnClick();
+        settle();
+    });
+    const std::string message =
+        "Не удалось передать пакет установщику. Пакет сохранён здесь: " + system.tempDir + "orvelin_1.1_amd64.deb";
+    EXPECT_EQ(status(), message);
+    ASSERT_EQ(t.dialogs.calls.size(), 1u);
+    EXPECT_EQ(t.dialogs.calls[0].text, message);
+    EXPECT_EQ(testenv::readFile(system.tempDir + "orvelin_1.1_amd64.deb"), "package");
 }
 
 TEST_F(UpdateWindow, BackgroundCheckOffersTheUpdateAndTheOptionIsKept) {

@@ -24,7 +24,9 @@ struct OldCopy {
         testenv::writeFile(exeDir() + "portable.ini", "");
         common(exeDir() + "Config/Option.ini", "[Option]\nVolume=42\n");
         common(exeDir() + "Playlist/default.m3u", "#EXTM3U\n/music/a.mp3\n");
-        common(exeDir() + "Language/Old.ini", "old");
+        common(exeDir() + "Language/English.ini", "old English");
+        common(exeDir() + "Language/Mine.ini", "the user's own");
+        common(root() + "Music/song.mp3", "music");
     }
     static void common(const std::string& path, const std::string& text) {
         testenv::run("mkdir -p " + testenv::shellQuote(path.substr(0, path.rfind('/'))));
@@ -42,14 +44,18 @@ TEST(PortableSwitch, NewProgramTakesThePlaceAndKeepsSettingsAndPlaylists) {
         std::string downloaded = copy.exeDir() + "Orvelin-1.1.0-linux-x86_64.tar.gz";
         testenv::writeFile(downloaded, testenv::readFile(archive));
 
-        update::TPortableSwitch s = update::SwitchPortableProgram(downloaded, copy.exe());
+        // However the archive's path is spelt, it is known for the download.
+        std::string spelt = copy.exeDir() + "./Config/../" + "Orvelin-1.1.0-linux-x86_64.tar.gz";
+        update::TPortableSwitch s = update::SwitchPortableProgram(spelt, copy.exe());
         ASSERT_TRUE(s.ok) << s.error;
         EXPECT_EQ(testenv::run(testenv::shellQuote(copy.exe())).out, "1.1.0\n");
         EXPECT_EQ(testenv::readFile(copy.exeDir() + "Config/Option.ini"), "[Option]\nVolume=42\n");
         EXPECT_EQ(testenv::readFile(copy.exeDir() + "Playlist/default.m3u"), "#EXTM3U\n/music/a.mp3\n");
         EXPECT_EQ(testenv::readFile(copy.exeDir() + "Language/English.ini"), "[Form10]\n");
-        // The old program's own files went with it, the archive too; nothing stays beside.
-        EXPECT_TRUE(testenv::readFile(copy.exeDir() + "Language/Old.ini").empty());
+        // What the new program does not bring stays with the user, at every
+        // level; the archive is used up, and nothing stays beside.
+        EXPECT_EQ(testenv::readFile(copy.exeDir() + "Language/Mine.ini"), "the user's own");
+        EXPECT_EQ(testenv::readFile(copy.root() + "Music/song.mp3"), "music");
         EXPECT_TRUE(testenv::readFile(downloaded).empty());
         EXPECT_EQ(copy.dir.entries(), std::vector<std::string>{"Orvelin"});
     }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/httpserver.h"
 #include "update/releasefixture.h"
@@ -203,6 +205,45 @@ TEST_F(Servers, DownloadNamesOnlyAVerifiedPackage) {
     }
 }
 
+// Someone who may write where the package lands (a shared temporary folder)
+// plants links at the names the download uses: nothing is written through them.
+TEST_F(Servers, PlantedLinksAreNeverWrittenThrough) {
+    testenv::TempDir release, target, elsewhere;
+    testenv::ReleaseKey key;
+    const std::string archive = testenv::makePortableArchive(release, "1.4.0");
+    const std::string name = update::PackageFileName(update::TPackageKind::Portable, "1.4.0");
+    site.publish(archive, "1.4.0", key);
+    const std::string victim = elsewhere.file("victim", "theirs");
+    ASSERT_EQ(::symlink(victim.c_str(), target.at(name + ".part").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), target.at(name).c_str()), 0);
+
+    update::TDownloadRequest request;
+    request.folder = site.base() + "Orvelin/";
+    request.version = "1.4.0";
+    request.targetDir = target.path;
+    request.rules.publicKey = key.publicKey;
+    request.rules.runningVersion = "1.3.0";
+    request.rules.architecture = "x86_64";
+    request.http = options();
+    update::TDownloadResult r = update::DownloadPackage(request, nullptr);
+    ASSERT_EQ(r.outcome, update::TDownloadResult::TOutcome::Done) << r.error;
+    EXPECT_EQ(testenv::readFile(victim), "theirs");
+    // The package took its name's place itself; the other link is left alone.
+    struct stat st {};
+    ASSERT_EQ(::lstat(r.path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(testenv::readFile(r.path), testenv::readFile(archive));
+    EXPECT_EQ(target.entries(), (std::vector<std::string>{name, name + ".part"}));
+
+    // Asked to write where a link already stands, the transfer refuses before it asks.
+    const size_t asked = site.server.paths().size();
+    update::THttpResult got =
+        update::HttpDownload(site.base() + "Orvelin/" + name, options(), target.at(name + ".part"), nullptr);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(testenv::readFile(victim), "theirs");
+    EXPECT_EQ(site.server.paths().size(), asked);
+}
+
 }  // namespace
 
 namespace {
@@ -232,6 +273,11 @@ TEST(SignReleaseScript, ItsSignatureIsWhatTheProgramAccepts) {
     EXPECT_EQ(update::VerifyPackage(package, testenv::readFile(package + ".sig"), rules), V::Accepted);
     EXPECT_EQ(update::VerifyPackage(package, testenv::readFile(package + ".sig"), update::TPackageRules{}),
               V::BadSignature);  // the built-in key did not sign it
+    // Signed for another version than its name says, it would never be fetched.
+    testenv::Output misnamed = testenv::run("bash " + script + " " + testenv::shellQuote(dir.at("key.pem")) + " " +
+                                            testenv::shellQuote(package) + " 2.0.1");
+    EXPECT_NE(misnamed.status, 0);
+    EXPECT_NE(misnamed.err.find("Orvelin-2.0.1-linux-x86_64.tar.gz"), std::string::npos) << misnamed.err;
 }
 
 }  // namespace

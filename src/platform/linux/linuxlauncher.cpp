@@ -26,10 +26,14 @@ bool LinuxLauncher::OpenDocument(const std::string& path) {
         return false;
     }
     // xdg-open may stay until the program it started ends: reap it aside, so
-    // that neither the window waits nor a zombie stays.
-    std::thread([pid] {
+    // that neither the window waits nor a zombie stays. By then the window
+    // has long moved on, so its failure (no program for the type) is logged.
+    std::thread([pid, path] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            common::log::warn(kSource, "xdg-open could not open \"", path, "\" (status ",
+                              WIFEXITED(status) ? WEXITSTATUS(status) : -1, ")");
     }).detach();
     return true;
 }
