@@ -200,8 +200,9 @@ Files and folders:
                       (paths or file:// URLs; a playlist file is imported)
   FOLDER /Open        add the folder, subfolders included, to the current playlist
   FOLDER /Add         make a new playlist of the folder
-  --enqueue FILE...   add the files to the current playlist without playing
-                      (the files run up to the next option)
+  --enqueue FILE...   add the files (and folders, as /Open does) to the
+                      current playlist without playing; they run up to the
+                      next option
   With a player running, these go to it and its window comes up (not for
   --enqueue); a start without arguments brings the window up too. Without a
   running player, the player starts with them.

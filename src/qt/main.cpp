@@ -259,7 +259,13 @@ int runPlayer(int& argc, char** argv, const app::TCommandLine& line, platform::L
     if (shown != &form1) shown->Show();
     if (line.Page && shown == program.Form2.get()) program.Form2->SelectPage(std::atoi(line.Page->c_str()));
     if (line.Play()) QTimer::singleShot(0, &qapp, [&form1] { form1.MenuPlaySG(); });
-    if (!line.Enqueue.empty()) QTimer::singleShot(0, &qapp, [&] { form1.OpenFiles(line.Enqueue, false); });
+    if (!line.Enqueue.empty()) {
+        // As a later start's would: files and folders, none of them played.
+        std::vector<std::string> enqueue;
+        for (const std::string& arg : line.Enqueue)
+            if (std::optional<std::string> path = app::ResolveArgument(arg, workingFolder())) enqueue.push_back(*path);
+        QTimer::singleShot(0, &qapp, [&remote, enqueue] { remote.Submit({"Enqueue", enqueue}, nullptr); });
+    }
     if (!grabTo) program.StartUpdateCheck();
     int status = QApplication::exec();
     return grabFailed ? 1 : status;

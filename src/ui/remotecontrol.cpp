@@ -1,6 +1,10 @@
 // The player's own interface carried out on the main window (remotecontrol.h).
 #include "ui/remotecontrol.h"
 
+#include <utility>
+
+#include "common/files.h"
+#include "common/fileurl.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "ui/mediacontrol.h"
@@ -52,7 +56,19 @@ app::TRemoteReply TRemoteControl::run(const app::TRemoteCall& call) {
     if (m == "Open") {
         form_.RunCommandLine(args);
     } else if (m == "Enqueue") {
-        form_.OpenFiles(args, false);
+        // Folders join with their subfolders, as with "/Open"; in the order given.
+        std::vector<std::string> files;
+        for (const std::string& arg : args) {
+            std::string path = arg.starts_with("/") ? arg : common::FileUrlPath(arg);
+            if (!common::directoryExists(path)) {
+                files.push_back(arg);
+                continue;
+            }
+            form_.OpenFiles(std::exchange(files, {}), false);
+            if (path.size() > 1 && path.back() == '/') path.pop_back();
+            if (form_.Hooks.addfolderLoad) form_.Hooks.addfolderLoad(path);
+        }
+        form_.OpenFiles(files, false);
     } else if (m == "Raise") {
         if (OnRaise) OnRaise(args[0]);
         if (form_.WindowState() == TWindowState::wsMinimized) form_.WindowState.set(TWindowState::wsNormal);

@@ -126,12 +126,20 @@ TEST_F(RemoteControl, OpenFollowsTheFirstStartsRulesAndEnqueueDoesNotPlay) {
     EXPECT_EQ(f->StringGrid1.RowCount(), 6);
     EXPECT_TRUE(common::fileExists(env.playlistDir() + "default(1).m3u"));
 
+    // Folders enqueued join the same way, without playing.
+    const std::string other = env.dir.path + "other";
+    wavAt(other + "/z.wav", 1);
+    ASSERT_TRUE(call({"Enqueue", {common::FileUrl(other)}}).Ok());
+    EXPECT_EQ(f->StringGrid1.RowCount(), 7);
+    EXPECT_EQ(f->StringGrid1.Cell(3, 6), other + "/z.wav");
+    EXPECT_EQ(f->PlayState, 0);
+
     // Files: added, and the first plays.
     const std::string played = wav("played", 1);
     ASSERT_TRUE(call({"Open", {played}}).Ok());
     EXPECT_EQ(f->CurrentFile, played);
     EXPECT_EQ(f->PlayState, 1);
-    EXPECT_EQ(f->StringGrid1.RowCount(), 7);
+    EXPECT_EQ(f->StringGrid1.RowCount(), 8);
 }
 
 TEST_F(RemoteControl, MalformedCallsAreRefusedAtOnceAndChangeNothing) {
