@@ -333,7 +333,10 @@ bool sendAll(int fd, const std::string& bytes) {
     return true;
 }
 
-std::optional<app::TRemoteReply> readReply(int fd, std::string& buffer) {
+// The answer; nullopt when the connection ended first (closed tells so) or
+// when none came in time or none that reads.
+std::optional<app::TRemoteReply> readReply(int fd, std::string& buffer, bool& closed) {
+    closed = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
     for (;;) {
         std::vector<std::string> strings;
@@ -353,7 +356,10 @@ std::optional<app::TRemoteReply> readReply(int fd, std::string& buffer) {
         char chunk[65536];
         ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
+        if (n <= 0) {
+            closed = true;
+            return std::nullopt;
+        }
         buffer.append(chunk, static_cast<size_t>(n));
     }
 }
@@ -365,9 +371,13 @@ RemoteOutcome overSocket(const std::vector<app::TRemoteCall>& calls, const std::
     std::string buffer;
     for (const app::TRemoteCall& call : calls) {
         std::optional<app::TRemoteReply> reply;
-        if (sendAll(fd, remote::EncodeRequest(call))) reply = readReply(fd, buffer);
+        bool closed = true;
+        if (sendAll(fd, remote::EncodeRequest(call))) reply = readReply(fd, buffer, closed);
         if (!reply) {
-            if (outcome.Replies.empty()) break;  // nobody answered: not reached
+            // Turned away before anything was asked (too many connections, or
+            // a player on its way out): worth asking again. A call that got no
+            // answer in time may have been carried out, and is not repeated.
+            if (outcome.Replies.empty() && closed) break;
             reply = app::TRemoteReply::Error(remote::kErrorFailed, "the player did not answer");
         }
         outcome.Reached = true;
