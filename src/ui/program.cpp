@@ -17,7 +17,8 @@ TProgram::TProgram(TApplication& app, platform::System& system, platform::Single
 TProgram::~TProgram() = default;
 
 TProgram::TStartResult TProgram::Start() {
-    // A second start passes its command line nowhere and shows nothing.
+    // The front end hands a second start's command line to the running
+    // player before it gets here; one that does get here ends.
     if (!instance_.Acquire("Orvelin")) {
         common::log::info("ui.program", "another instance is running; this one ends");
         return TStartResult::AnotherInstance;

@@ -334,6 +334,8 @@ public:
     std::string StreamTitle, StationName;                          // of the playing radio stream
 
     audio::Engine& Engine() { return engine_; }
+    // The row whose file plays (from 0), or -1.
+    int PlayingRow() const { return playingRow_; }
     // The tag facade that describes the playing file.
     tags::TTags& PlayingTags();
 
@@ -383,9 +385,12 @@ public:
     void FormDropFiles(const std::vector<std::string>& names, std::function<void()> added = {});
     // Files from outside (the command line, a file manager's "Open with", the
     // media controls): paths or file:// URLs. The media files among them join
-    // the current playlist and the first plays; a playlist file is read as a
-    // dropped one is.
-    void OpenFiles(const std::vector<std::string>& names);
+    // the current playlist and the first plays (unless play is false); a
+    // playlist file is read as a dropped one is.
+    void OpenFiles(const std::vector<std::string>& names, bool play = true);
+    // A command line's files, folder and "/Open" or "/Add": this start's at
+    // the first activation, a later start's when it hands its own over.
+    void RunCommandLine(const std::vector<std::string>& args);
     // Statistics, renumbering, the tag scan, total time, random order, backup copy.
     void PostProcessing(std::function<void()> done = {});
     // The tag and length scan of every row, then done.
@@ -557,7 +562,6 @@ private:
     void loadPlaylistFile(const std::string& path);
     // The chooser and the playlist panel, off while an operation runs.
     void setPlaylistBusy(bool busy);
-    void runCommandLine();
     void bindTransport();
     void afterStart();
     void popNotification();  // closes and shows the notification window again, when enabled

@@ -331,7 +331,7 @@ void TForm1::FormDropFiles(const std::vector<std::string>& names, std::function<
     runNextOperation();
 }
 
-void TForm1::OpenFiles(const std::vector<std::string>& names) {
+void TForm1::OpenFiles(const std::vector<std::string>& names, bool play) {
     std::vector<std::string> files;
     std::string first;  // the first media file: a playlist among them is read, not played
     for (const std::string& name : names) {
@@ -341,7 +341,7 @@ void TForm1::OpenFiles(const std::vector<std::string>& names) {
         std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
         if (!ec) path = absolute.string();
         if (!common::fileExists(path)) continue;
-        if (player::IsMediaFile(path) && first.empty()) first = path;
+        if (player::IsMediaFile(path) && first.empty() && play) first = path;
         if (player::IsMediaFile(path) || player::IsPlaylistFile(path)) files.push_back(path);
     }
     if (files.empty()) return;

@@ -175,20 +175,20 @@ void TForm1::FormActivate() {
     // the folder again.
     if (commandLineDone_) return;
     commandLineDone_ = true;
-    runCommandLine();
+    RunCommandLine(ParamStr);
 }
 
-void TForm1::runCommandLine() {
+void TForm1::RunCommandLine(const std::vector<std::string>& args) {
     // Files (a file manager's "Open with" passes paths or file:// URLs) play;
     // a folder is the first argument that is not a switch, and the first of
     // "/Open" and "/Add" says what to do with it.
     std::vector<std::string> files;
-    for (const std::string& arg : ParamStr)
+    for (const std::string& arg : args)
         if (!arg.starts_with("--") && (arg.starts_with("file:") || common::fileExists(arg))) files.push_back(arg);
     OpenFiles(files);
     enum { none, open, add } action = none;
     std::string folder;
-    for (const std::string& arg : ParamStr) {
+    for (const std::string& arg : args) {
         if (common::equalsNoCase(arg, "/Add") || common::equalsNoCase(arg, "/Open")) {
             if (action == none) action = common::equalsNoCase(arg, "/Add") ? add : open;
         } else if (!arg.starts_with("--") && folder.empty()) {
