@@ -135,7 +135,8 @@ TEST_F(Notifying, TheWindowAppearsInItsCorner) {
     EXPECT_TRUE(w->isVisible());
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     ASSERT_TRUE(shown.at);
-    EXPECT_EQ(*shown.at, QPoint(screen.width() - n->Width() - 10, screen.height() - n->Height() - 50));
+    EXPECT_EQ(shown.at->x(), screen.width() - n->Width() - 10);
+    EXPECT_EQ(shown.at->y(), screen.height() - n->Height() - 50);
 }
 
 // Qt's offscreen platform activates every window it shows, whatever the
