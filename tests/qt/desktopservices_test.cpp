@@ -91,9 +91,11 @@ class FakePortal : public QDBusVirtualObject {
 public:
     std::atomic<int> reads{0};
     uint scheme = 1;  // prefer dark
+    bool answers = true;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() != "Read") return false;
         ++reads;
+        if (!answers) return true;
         if (message.arguments().value(0).toString() != "org.freedesktop.appearance" ||
             message.arguments().value(1).toString() != "color-scheme") {
             connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such key"));
@@ -107,24 +109,27 @@ public:
     QString introspect(const QString&) const override { return {}; }
 };
 
-TEST(Desktop, ThePortalIsAskedOnceAndItsChangesFollowed) {
+// The portal on the bus, in its own thread.
+struct Portal : ::testing::Test {
     testenv::PrivateBus bus;
-    ASSERT_TRUE(bus.started()) << "dbus-daemon did not start";
-    QThread portalThread;
+    QThread thread;
     FakePortal portal;
-    portal.moveToThread(&portalThread);
-    portalThread.start();
-    struct Stop {
-        QThread& t;
-        ~Stop() {
-            t.quit();
-            t.wait();
-        }
-    } stop{portalThread};
-    QDBusConnection portalSide = bus.connect("portal");
-    ASSERT_TRUE(portalSide.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-    ASSERT_TRUE(portalSide.registerService("org.freedesktop.portal.Desktop"));
+    QDBusConnection portalSide{QString()};
+    void SetUp() override {
+        ASSERT_TRUE(bus.started()) << "dbus-daemon did not start";
+        portal.moveToThread(&thread);
+        thread.start();
+        portalSide = bus.connect("portal");
+        ASSERT_TRUE(portalSide.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+        ASSERT_TRUE(portalSide.registerService("org.freedesktop.portal.Desktop"));
+    }
+    void TearDown() override {
+        thread.quit();
+        thread.wait();
+    }
+};
 
+TEST_F(Portal, IsAskedOnceAndItsChangesFollowed) {
     orvelin::qt::PortalAppearance appearance(bus.connect("player"));
     EXPECT_EQ(appearance.ColorScheme(), platform::TColorScheme::csPreferDark);
     EXPECT_EQ(appearance.ColorScheme(), platform::TColorScheme::csPreferDark);
@@ -145,6 +150,15 @@ TEST(Desktop, ThePortalIsAskedOnceAndItsChangesFollowed) {
     changed.exec();
     EXPECT_EQ(told, platform::TColorScheme::csPreferLight);
     EXPECT_EQ(appearance.ColorScheme(), platform::TColorScheme::csPreferLight);
+    EXPECT_EQ(portal.reads, 1);
+}
+
+// A portal that never answers holds the start up for a second, once.
+TEST_F(Portal, ThatNeverAnswersCountsAsNoPreference) {
+    portal.answers = false;
+    orvelin::qt::PortalAppearance appearance(bus.connect("player"));
+    EXPECT_EQ(appearance.ColorScheme(), platform::TColorScheme::csNoPreference);
+    EXPECT_EQ(appearance.ColorScheme(), platform::TColorScheme::csNoPreference);
     EXPECT_EQ(portal.reads, 1);
 }
 
