@@ -2,7 +2,6 @@
 // the manager's list in columns, the URL window's frame, keys typed into the
 // search box, the clipboard, and the file manager asked over a private bus.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,9 +14,9 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
-#include <cstdio>
 #include <memory>
 
+#include "qt/privatebus.h"
 #include "qt/services.h"
 #include "qt/shownwindow.h"
 #include "qt/windowbuilder.h"
@@ -118,20 +117,9 @@ public:
 };
 
 TEST(Desktop, TheFileManagerIsAskedToShowTheFileOverTheSessionBus) {
-    // Our own bus daemon, ended by its id.
-    FILE* daemon = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-    ASSERT_NE(daemon, nullptr);
-    char address[512] = {}, pid[32] = {};
-    bool started = std::fgets(address, sizeof address, daemon) && std::fgets(pid, sizeof pid, daemon);
-    ::pclose(daemon);
-    ASSERT_TRUE(started) << "dbus-daemon did not start";
-    struct Stop {
-        int pid;
-        ~Stop() { ::kill(pid, SIGTERM); }
-    } stop{std::atoi(pid)};
-    QString bus = QString::fromUtf8(address).trimmed();
-
-    QDBusConnection managerSide = QDBusConnection::connectToBus(bus, "file-manager");
+    testenv::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << "dbus-daemon did not start";
+    QDBusConnection managerSide = bus.connect("file-manager");
     ASSERT_TRUE(managerSide.isConnected());
     FakeFileManager manager;
     ASSERT_TRUE(managerSide.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
@@ -139,7 +127,7 @@ TEST(Desktop, TheFileManagerIsAskedToShowTheFileOverTheSessionBus) {
 
     testenv::TempDir dir;
     std::string file = dir.file("a song.mp3", "x");
-    orvelin::qt::QtDesktop desktop(QDBusConnection::connectToBus(bus, "player"));
+    orvelin::qt::QtDesktop desktop(bus.connect("player"));
     ASSERT_TRUE(desktop.ShowInFileManager(file));
     manager.arrived.exec();
     EXPECT_EQ(manager.asked.interface(), "org.freedesktop.FileManager1");
@@ -148,8 +136,6 @@ TEST(Desktop, TheFileManagerIsAskedToShowTheFileOverTheSessionBus) {
     EXPECT_EQ(manager.asked.arguments()[0].toStringList(),
               QStringList{QUrl::fromLocalFile(QString::fromStdString(file)).toString()});
     EXPECT_EQ(manager.asked.arguments()[1].toString(), "");
-    QDBusConnection::disconnectFromBus("player");
-    QDBusConnection::disconnectFromBus("file-manager");
 }
 
 }  // namespace
