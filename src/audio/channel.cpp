@@ -1,5 +1,7 @@
 #include "audio/channel.h"
 
+#include "audio/modulesource.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -453,10 +455,13 @@ bool Channel::sliding(uint32_t attrib) {
 }
 
 const char* Channel::tags(uint32_t type) {
-    NetTags* t = src_->tags();
-    if (!t || type < TAG_HTTP || type > TAG_META) return nullptr;
     std::string value;
-    {
+    if (type == TAG_MUSIC_NAME) {
+        // Only tracker music carries a name of its own, fixed at loading.
+        if (const auto* module = dynamic_cast<const ModuleSource*>(src_.get())) value = module->title();
+    } else {
+        NetTags* t = src_->tags();
+        if (!t || type < TAG_HTTP || type > TAG_META) return nullptr;
         std::lock_guard lock(t->mu);
         if (type == TAG_HTTP) {
             value = t->http;
@@ -471,7 +476,7 @@ const char* Channel::tags(uint32_t type) {
     }
     if (value.empty()) return nullptr;
     std::lock_guard lock(tagMu_);
-    std::string& slot = tagOut_[type - TAG_HTTP];
+    std::string& slot = tagOut_[type == TAG_MUSIC_NAME ? 3 : type - TAG_HTTP];
     slot = std::move(value);
     return slot.c_str();
 }

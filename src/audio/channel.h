@@ -175,9 +175,9 @@ private:
     float vol_ = 1, pan_ = 0, bufferSec_ = 0;
     Slide volSlide_, panSlide_;
 
-    // tagMu_: the strings handed out by tags().
+    // tagMu_: the strings handed out by tags(): HTTP, ICY, META, module name.
     std::mutex tagMu_;
-    std::string tagOut_[3];
+    std::string tagOut_[4];
 
     std::mutex feedMu_;
     std::condition_variable feedCv_;
