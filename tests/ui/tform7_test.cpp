@@ -149,8 +149,7 @@ const Format kTightMP3 = {"tight.mp3", "-c:a libmp3lame -write_id3v2 0", TForm7:
 
 // Lines an edit adds beside the edited field where the facade decides it:
 // it writes every tag of a file from one set of fields, so a WAV file's ID3
-// chunk gains what its RIFF INFO chunk holds, and a WMA file gains the
-// zero-based numeric track beside the text one. Nothing may go or change.
+// chunk gains what its RIFF INFO chunk holds. Nothing may go or change.
 const std::map<std::string, std::vector<std::string>> kAddedBeside = {
     {"a.wav",
      {"TAGS COMM::eng COMM(encoding=<Encoding.UTF16: 1>, lang='eng', desc='', text=['Remark'])",
@@ -158,7 +157,6 @@ const std::map<std::string, std::vector<std::string>> kAddedBeside = {
       "TAGS TCON TCON(encoding=<Encoding.UTF16: 1>, text=['Rock'])",
       "TAGS TDRC TDRC(encoding=<Encoding.UTF16: 1>, text=['2001'])",
       "TAGS TXXX:ENCODERTOOL TXXX(encoding=<Encoding.UTF16: 1>, desc='ENCODERTOOL', text=['Lavf"}},
-    {"a.wma", {"TAGS WM/Track 0 ASFDWordAttribute(2)"}},
 };
 
 // Every item of every tag mutagen finds, one "TAG key [index] value" line
