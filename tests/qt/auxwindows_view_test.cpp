@@ -1,10 +1,12 @@
 // The small windows and the desktop services as the front end builds them:
-// the manager's list in columns, the URL window's frame, keys typed into the
-// search box, the clipboard, and the file manager asked over a private bus.
+// the manager's list in columns, the URL window's frame, the tag editor's
+// pages and fields, keys typed into the search box, the clipboard, and the
+// file manager asked over a private bus.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "qt/services.h"
 #include "qt/shownwindow.h"
 #include "qt/windowbuilder.h"
+#include "ui/tform7.h"
 
 using namespace ui;
 using orvelin::qt::WindowBuilder;
@@ -87,6 +91,60 @@ TEST_F(AuxView, KeysTypedIntoTheSearchBoxAreTextNotCommands) {
     QTest::keyClick(grid(), Qt::Key_H, Qt::ShiftModifier);
     ASSERT_EQ(run->t.dialogs.calls.size(), 1u);
     EXPECT_EQ(run->t.dialogs.calls[0].text, f->LangQuestionCleanStori.Caption());
+}
+
+TEST_F(AuxView, TheTagEditorShowsThePagesOfTheFileAndItsFields) {
+    // No tag at all: the fields are empty, the pages still those of an MP3 file.
+    const std::string mp3 = env.dir.file("music/a.mp3", std::string(4096, '\0'));
+    env.dir.file("config/Orvelin Project/Orvelin/Playlist/default.m3u", "#EXTM3U\n#EXTINF:1,a\n" + mp3 + "\n");
+    env.dir.file("config/Orvelin Project/Orvelin/Config/Option.ini", "[Option]\r\nPlaylist=default\r\n");
+    start();
+    TForm7& w = *run->program.Form7;
+    other = std::make_unique<WindowBuilder>(w);
+    other->build();
+    f->StringGrid1.SetRow(0);
+    f->FileInfoPLMenu.Click();
+    QApplication::processEvents();
+    QWidget* window = other->window();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    auto* tabs = other->widgetAs<QTabWidget>(w.PageControlTags);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "ID3v2 and ID3v1");
+    EXPECT_EQ(tabs->tabText(1), "APE");
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_FALSE(tabs->isTabVisible(2));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    auto* path = other->widgetAs<QLineEdit>(w.EditFilePathTag);
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->isReadOnly());
+    EXPECT_EQ(path->text().toStdString(), mp3);
+    auto* title = other->widgetAs<QLineEdit>(w.EditTitleID3v2Tag);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->placeholderText(), "Название");
+    for (TComboBox* genre : {&w.ComboboxGenreID3v2Tag, &w.ComboboxGenreAPETag, &w.ComboboxGenreOtherTag}) {
+        auto* box = other->widgetAs<QComboBox>(*genre);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isEditable());
+        ASSERT_NE(box->lineEdit(), nullptr);
+        EXPECT_EQ(box->lineEdit()->placeholderText(), "Жанр");
+        EXPECT_EQ(box->maxVisibleItems(), 24);
+        EXPECT_EQ(box->count(), 148);
+    }
+    EXPECT_TRUE(other->widgetOf(&w.ButtonCopyTag)->isVisible());
+
+    // The APE page's empty box lets its placeholder show.
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(w.ShownPage(), TForm7::pgAPE);
+    EXPECT_TRUE(other->widgetOf(&w.ImageAPEPlaceholder)->isVisible());
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(w.Showing());
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST(Desktop, AFileOnTheClipboardPastesAsTheFileItself) {

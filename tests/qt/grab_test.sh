@@ -87,6 +87,12 @@ cmp -s "$home/main.png" "$home/settings.png" && fail "the settings picture is th
 run --grab "$home/cover.png" --window TForm4 2>"$home/err" || fail "cover window: exit status $? ($(cat "$home/err"))"
 png_size "$home/cover.png" >/dev/null || fail "cover window: no PNG written"
 
+run --grab "$home/tags.png" --window TForm7 2>"$home/err" || fail "tag editor: exit status $? ($(cat "$home/err"))"
+size=$(png_size "$home/tags.png") || fail "tag editor: no PNG written"
+read -r width height <<<"$size"
+# The editor's fixed client area is 560 x 400.
+[ "$width" -ge 560 ] && [ "$height" -ge 400 ] || fail "tag editor: implausible picture ${width}x${height}"
+
 run --grab "$home/none.png" --window TFormNone 2>"$home/err"
 status=$?
 [ "$status" -ne 0 ] || fail "an unknown window ended with status 0"

@@ -221,7 +221,8 @@ private:
 };
 
 // Removes tags from a file without loading it: one format, or with
-// ttAutomatic every format (always 0).
+// ttAutomatic every format (0, or the first failure on a format the file
+// has; trErrorOpeningFile when the file cannot be read).
 int RemoveTag(const std::string& fileName, TTagType tagType);
 
 // A format object's result code as the facade's (TTagsResult).
