@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/constants.h"
 #include "audio/fx/effect.h"
@@ -39,6 +40,20 @@ void ParamEq::set(const DX8ParamEq& p) {
 
 void ParamEq::reset() {
     for (int c = 0; c < 2; ++c) x1_[c] = x2_[c] = y1_[c] = y2_[c] = 0;
+}
+
+size_t ParamEq::stateSize() const { return 8 * sizeof(double); }
+void ParamEq::saveState(unsigned char* to) const {
+    for (const double* v : {x1_, x2_, y1_, y2_}) {
+        std::memcpy(to, v, 2 * sizeof(double));
+        to += 2 * sizeof(double);
+    }
+}
+void ParamEq::loadState(const unsigned char* from) {
+    for (double* v : {x1_, x2_, y1_, y2_}) {
+        std::memcpy(v, from, 2 * sizeof(double));
+        from += 2 * sizeof(double);
+    }
 }
 
 bool ParamEq::settled() const {

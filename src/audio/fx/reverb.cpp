@@ -2,6 +2,7 @@
 // the four fields of the DirectX 8 reverb record.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/constants.h"
 #include "audio/fx/effect.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr float kDiffusion = 0.61803401f;
 }
 
-Reverb::Reverb(uint32_t rate) : rate_(rate) {
+Reverb::Reverb(uint32_t rate, size_t history) : rate_(rate) {
     const double q = std::pow(2.0, 0.25);
     long t0 = std::lround(0.045 * rate);
     long t1 = std::lround(t0 * q);
@@ -27,13 +28,37 @@ Reverb::Reverb(uint32_t rate) : rate_(rate) {
     comb_[2] = static_cast<size_t>(t1 - a5);
     comb_[3] = static_cast<size_t>(t3 - a5);
     for (int i = 0; i < 4; ++i) {
-        combLine_[i].resize(comb_[i] + 1);
-        apLine_[i].resize(allpass_[i / 2] + 1);
+        combLine_[i].resize(comb_[i] + 1 + history);
+        apLine_[i].resize(allpass_[i / 2] + 1 + history);
     }
     set(p_);
 }
 
 int Reverb::type() const { return FX_DX8_REVERB; }
+
+namespace {
+struct ReverbState {
+    float damp[4];
+    size_t w;  // every line moves on together
+};
+}  // namespace
+
+size_t Reverb::stateSize() const { return sizeof(ReverbState); }
+void Reverb::saveState(unsigned char* to) const {
+    ReverbState s{};
+    std::copy(damp_, damp_ + 4, s.damp);
+    s.w = combLine_[0].pos();
+    std::memcpy(to, &s, sizeof s);
+}
+void Reverb::loadState(const unsigned char* from) {
+    ReverbState s;
+    std::memcpy(&s, from, sizeof s);
+    std::copy(s.damp, s.damp + 4, damp_);
+    for (int i = 0; i < 4; ++i) {
+        combLine_[i].setPos(s.w);
+        apLine_[i].setPos(s.w);
+    }
+}
 
 void Reverb::set(const DX8Reverb& p) {
     p_ = p;
