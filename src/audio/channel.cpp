@@ -13,6 +13,23 @@ constexpr size_t kBlock = 2048;  // source frames decoded per step
 // Ring frames between the effects' last saved state and what is heard: one mixing block.
 constexpr size_t kSnapshotSlack = 8192;
 
+// out (stereo) += in (1 or 2 channels) with fixed gains, in loops the compiler vectorises.
+void addScaled(float* __restrict out, const float* __restrict in, size_t frames, size_t chans, float l, float r) {
+    if (chans == 1) {
+        for (size_t i = 0; i < frames; ++i) {
+            out[2 * i] += in[i] * l;
+            out[2 * i + 1] += in[i] * r;
+        }
+    } else if (l == r) {
+        for (size_t i = 0; i < 2 * frames; ++i) out[i] += in[i] * l;
+    } else {
+        for (size_t i = 0; i < frames; ++i) {
+            out[2 * i] += in[2 * i] * l;
+            out[2 * i + 1] += in[2 * i + 1] * r;
+        }
+    }
+}
+
 float curve(float v, bool log) {
     if (!log) return v;
     // 0..1 maps onto -100..0 dB
@@ -288,6 +305,8 @@ void Channel::mix(float* out, size_t frames, double t0, double t1, Pull pull, ui
             if (stopped && stopAt == frames) stopAt = std::min(frames, k * kStep);
         }
     }
+    // Without a slide the gains hold for the whole block: one multiply per sample.
+    const bool steady = std::equal(gL + 1, gL + steps + 1, gL) && std::equal(gR + 1, gR + steps + 1, gR);
     const bool pullHere = pull == Pull::All || (pull == Pull::Files && !src_->isNet());
     const size_t chans = src_->info().chans;
     size_t done = 0;
@@ -321,13 +340,18 @@ void Channel::mix(float* out, size_t frames, double t0, double t1, Pull pull, ui
             size_t at = read_ % cap_;
             size_t span = std::min(take - i, cap_ - at);
             const float* s = &wet_[at * chans];
-            for (size_t j = 0; j < span; ++j, s += chans) {
-                size_t f = done + i + j, k = f / kStep;
-                float t = static_cast<float>(f - k * kStep) / static_cast<float>(std::min(kStep, frames - k * kStep));
-                float l = gL[k] + (gL[k + 1] - gL[k]) * t, r = gR[k] + (gR[k + 1] - gR[k]) * t;
-                float* o = out + f * 2;
-                o[0] += s[0] * l;
-                o[1] += s[chans - 1] * r;
+            float* o = out + (done + i) * 2;
+            if (steady) {
+                addScaled(o, s, span, chans, gL[0], gR[0]);
+            } else {
+                for (size_t j = 0; j < span; ++j, s += chans, o += 2) {
+                    size_t f = done + i + j, k = f / kStep;
+                    float t =
+                        static_cast<float>(f - k * kStep) / static_cast<float>(std::min(kStep, frames - k * kStep));
+                    float l = gL[k] + (gL[k + 1] - gL[k]) * t, r = gR[k] + (gR[k + 1] - gR[k]) * t;
+                    o[0] += s[0] * l;
+                    o[1] += s[chans - 1] * r;
+                }
             }
             read_ += span;
             i += span;

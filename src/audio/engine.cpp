@@ -113,7 +113,7 @@ public:
         }
         for (auto& c : mixList) c->heardUpTo(played);
         for (uint32_t i = 0; i < frames * 2; ++i)  // the only place that clips
-            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+            out[i] = std::min(1.0f, std::max(-1.0f, out[i]));
     }
 
     void rewind(uint64_t frame) override {

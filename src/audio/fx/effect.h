@@ -42,9 +42,9 @@ public:
     float at(size_t delay) const { return buf_[(w_ - delay) & mask_]; }
     float frac(double delay) const  // linear interpolation between neighbours
     {
-        auto d = static_cast<size_t>(delay);
+        auto d = static_cast<int64_t>(delay);  // a signed conversion is one instruction
         float t = static_cast<float>(delay - static_cast<double>(d));
-        float a = at(d), b = at(d + 1);
+        float a = at(static_cast<size_t>(d)), b = at(static_cast<size_t>(d) + 1);
         return a + (b - a) * t;
     }
     void write(float v) { buf_[w_ & mask_] = v; }
