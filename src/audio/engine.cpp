@@ -118,8 +118,9 @@ public:
 
     void rewind(uint64_t frame) override {
         std::lock_guard lock(mixMu);
-        if (frame == kNow || frame > written) frame = written;
-        for (auto& c : mixList) c->rewind(frame);
+        if (frame == kNow) frame = written;
+        // Past what was mixed: the output skipped ahead, and the channels go on from where they are.
+        for (auto& c : mixList) c->rewind(std::min(frame, written));
         written = frame;
     }
 
@@ -299,6 +300,7 @@ public:
     mutable std::mutex familiesMu;                        // coreFamilies, which the length queries read on any thread
     Engine::LengthProvider lengths;                       // guarded by familiesMu as well
     std::map<size_t, std::unique_ptr<detail::Fft>> ffts;
+    std::vector<float> peekBuffer;
 
     // mixMu protects mixList, which the mixer walks.
     std::mutex mixMu;
@@ -791,7 +793,8 @@ int32_t Engine::ChannelGetData(Handle h, void* buffer, uint32_t length) {
         if (c->ended()) return fail(ERROR_ENDED, -1);
         auto& fft = d->ffts[n];
         if (!fft) fft = std::make_unique<detail::Fft>(n);
-        std::vector<float> frames(n * chans);
+        std::vector<float>& frames = d->peekBuffer;  // kept: the spectrum asks forty times a second
+        frames.resize(n * chans);
         if (d->offline && c->playing()) c->prefill(n);
         c->peek(frames.data(), n);
         if (!fft->magnitudes(frames.data(), n, chans, length, static_cast<float*>(buffer)))

@@ -20,6 +20,7 @@ public:
     virtual void render(float* out, uint32_t frames, uint64_t played, Pull pull) = 0;
     // The next frame rendered is `frame` again: what was rendered from there
     // on is dropped, and each channel goes back to what it gave that frame.
+    // A frame past what was rendered skips ahead to it.
     // kNow: the next frame stays as it is; the channels' effects go back to
     // it all the same.
     static constexpr uint64_t kNow = UINT64_MAX;

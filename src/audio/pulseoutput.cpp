@@ -164,14 +164,30 @@ uint64_t PulseOutput::played() {
 }
 
 void PulseOutput::fill(size_t bytes) {
-    size_t frames = bytes / 8;
-    if (frames == 0) return;
-    void* data = nullptr;
-    size_t got = bytes;
-    if (pa_stream_begin_write(stream_, &data, &got) < 0 || !data || got < 8) return;
-    frames = std::min(frames, got / 8);
-    mixer_->render(static_cast<float*>(data), static_cast<uint32_t>(frames), playedLocked(), Pull::None);
-    pa_stream_write(stream_, data, frames * 8, nullptr, 0, PA_SEEK_RELATIVE);
+    // After a gap (the machine too busy to answer in time) the server has
+    // read past what it was given: go on from where it reads, since what is
+    // written before that is dropped.
+    uint64_t at = mixer_->rendered();
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    uint64_t reading = playedLocked();
+    if (timing && !timing->read_index_corrupt && timing->read_index > 0)
+        reading = std::max<uint64_t>(reading, static_cast<uint64_t>(timing->read_index) / 8);
+    if (reading > at) {
+        mixer_->rewind(reading);
+        at = reading;
+    }
+    // The server may hand out less than it asks for at once: fill it all.
+    while (bytes >= 8) {
+        void* data = nullptr;
+        size_t got = bytes;
+        if (pa_stream_begin_write(stream_, &data, &got) < 0 || !data || got < 8) return;
+        const size_t frames = std::min(bytes, got) / 8;
+        mixer_->render(static_cast<float*>(data), static_cast<uint32_t>(frames), played_, Pull::None);
+        if (pa_stream_write(stream_, data, frames * 8, nullptr, static_cast<int64_t>(at * 8), PA_SEEK_ABSOLUTE) < 0)
+            return;
+        at += frames;
+        bytes -= frames * 8;
+    }
 }
 
 void PulseOutput::rewrite() {

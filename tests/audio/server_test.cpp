@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <regex>
+#include <thread>
 
 #include "audio/engine.h"
 #include "support/env.h"
@@ -64,6 +65,11 @@ TEST_F(ServerOutput, ToneBurstShowsInTheSpectrumAtTheReportedPosition) {
     EXPECT_GE(info.latency, 200u);
     Handle h = e.StreamCreateFile(dir.at("burst.wav"), 0, 0, 0);
     ASSERT_NE(h, 0u);
+    // As in the player, the output has been running on silence for a while
+    // when the first track starts: longer than the server's first request
+    // lasts, so the output must have kept it fed meanwhile. (The wait is the
+    // case tested, not a synchronisation: nothing is expected of it.)
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(e.ChannelPlay(h, false));
 
