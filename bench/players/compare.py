@@ -84,6 +84,8 @@ def main():
     ap.add_argument("--phases", default="idle plain fx m3u")
     ap.add_argument("--play-secs", type=int, default=30)
     ap.add_argument("--out", default="/tmp/bench-players-out")
+    ap.add_argument("--work", help="the harness's scratch folder (its default if absent)")
+    ap.add_argument("--display", help="the private X display, :N (the harness's default if absent)")
     ap.add_argument("--raw", help="only summarise this raw.csv")
     args = ap.parse_args()
 
@@ -97,7 +99,10 @@ def main():
         env = dict(os.environ, ORVELIN=os.path.abspath(args.orvelin))
         subprocess.run(["bash", measure, "--adapter", os.path.join(HERE, "ours.sh"), "--players", "audacious ours",
                         "--phases", args.phases, "--reps", str(args.reps), "--play-secs", str(args.play_secs),
-                        "--out", args.out, "--no-shots"], env=env, check=True, stdout=subprocess.DEVNULL)
+                        "--out", args.out, "--no-shots"]
+                       + (["--work", args.work] if args.work else [])
+                       + (["--display", args.display] if args.display else []),
+                       env=env, check=True, stdout=subprocess.DEVNULL)
         raw = os.path.join(args.out, "raw.csv")
     print(f"medians of the repetitions in {raw}")
     return 0 if report(raw) else 1
