@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "common/files.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kLog = "player.cue";
 constexpr size_t kMaxSheetBytes = 1 << 20;  // sheets are a few kilobytes
 constexpr size_t kMaxTracks = 999;
+constexpr int kMaxFiles = 999;
+constexpr int kMaxWarnings = 20;       // of one sheet: a file of garbage gives no flood
 constexpr int64_t kMaxMinutes = 6000;  // 100 hours: more is no time of any image
 
 // --- Decoding ------------------------------------------------------------------
@@ -114,7 +117,10 @@ std::optional<int64_t> cueTime(std::string_view s) {
 // name), else a file of that name in any letter case, else one of the same
 // name with another media extension (a sheet written for the WAV the FLAC was
 // made from). Empty when there is none.
-std::string resolveFile(const std::string& folder, std::string name) {
+// Folders listed once per sheet, by path.
+using TListings = std::map<std::string, std::vector<std::string>>;
+
+std::string resolveFile(const std::string& folder, std::string name, TListings& listings) {
     std::replace(name.begin(), name.end(), '\\', '/');
     bool windowsAbsolute = name.size() > 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
     if (windowsAbsolute) name = common::extractFileName(name);
@@ -125,9 +131,12 @@ std::string resolveFile(const std::string& folder, std::string name) {
     std::string base = common::extractFileName(path);
     std::string stem = ExtractOnlyFileName(base);
     std::string byStem;
-    std::vector<std::string> entries = common::listFiles(dir);
-    std::sort(entries.begin(), entries.end());
-    for (const std::string& entry : entries) {
+    auto listed = listings.find(dir);
+    if (listed == listings.end()) {
+        listed = listings.emplace(dir, common::listFiles(dir)).first;
+        std::sort(listed->second.begin(), listed->second.end());
+    }
+    for (const std::string& entry : listed->second) {
         if (common::equalsNoCase(entry, base) && common::fileExists(dir + entry)) return dir + entry;
         if (byStem.empty() && IsMediaFile(entry) && common::equalsNoCase(ExtractOnlyFileName(entry), stem) &&
             common::fileExists(dir + entry))
@@ -180,9 +189,13 @@ TCueSheet ParseCueSheet(std::string_view text, const std::string& folder, std::s
     bool fileLine = false;  // a FILE line was seen
     int files = 0;
     size_t lineNo = 0, pos = 0;
-    auto warn = [&](const auto&... parts) {
-        common::log::warn(kLog, "\"", source, "\" line ", lineNo, ": ", parts...);
+    TListings listings;
+    int warnings = 0;
+    auto note = [&](const auto&... parts) {
+        if (++warnings <= kMaxWarnings) common::log::warn(kLog, "\"", source, "\"", parts...);
+        if (warnings == kMaxWarnings + 1) common::log::warn(kLog, "\"", source, "\": more problems, not told");
     };
+    auto warn = [&](const auto&... parts) { note(" line ", lineNo, ": ", parts...); };
 
     while (pos < text.size()) {
         size_t end = text.find_first_of("\r\n", pos);
@@ -197,9 +210,12 @@ TCueSheet ParseCueSheet(std::string_view text, const std::string& folder, std::s
 
         if (command == "FILE") {
             fileLine = true;
-            ++files;
+            if (++files > kMaxFiles) {
+                warn("more than ", kMaxFiles, " files: the rest is left out");
+                break;
+            }
             std::string name = fileArgument(rest);
-            file = forcedFile.empty() ? resolveFile(folder, name) : forcedFile;
+            file = forcedFile.empty() ? resolveFile(folder, name, listings) : forcedFile;
             if (file.empty()) warn("the file \"", name, "\" is missing: its tracks are left out");
         } else if (command == "TRACK") {
             auto [num, type] = splitWord(rest);
@@ -258,16 +274,14 @@ TCueSheet ParseCueSheet(std::string_view text, const std::string& folder, std::s
     for (TParsed& p : parsed) {
         if (!p.audio) continue;
         if (!p.started) {
-            if (p.track.number > 0)
-                common::log::warn(kLog, "\"", source, "\": track ", p.track.number, " has no INDEX 01: left out");
+            if (p.track.number > 0) note(": track ", p.track.number, " has no INDEX 01: left out");
             continue;
         }
         if (p.track.file.empty()) continue;
         auto previous = std::find_if(sheet.tracks.rbegin(), sheet.tracks.rend(),
                                      [&](const TCueTrack& t) { return t.file == p.track.file; });
         if (previous != sheet.tracks.rend() && previous->start >= p.track.start) {
-            common::log::warn(kLog, "\"", source, "\": track ", p.track.number, " starts before track ",
-                              previous->number, " ends: left out");
+            note(": track ", p.track.number, " starts before track ", previous->number, " ends: left out");
             continue;
         }
         if (previous != sheet.tracks.rend()) previous->end = p.track.start;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/files.h"
@@ -94,6 +95,16 @@ TEST(CueSheet, ReadsGoodSheetsAndLeavesOutWhatIsBroken) {
             EXPECT_NE(text.find(c.logged), std::string::npos) << text;
         }
     }
+    // A sheet of garbage a megabyte long: a few lines of log, not one per line;
+    // its thousands of FILE lines are not each looked for.
+    std::string garbage = "FILE \"album.flac\" WAVE\nTRACK 01 AUDIO\n";
+    for (int i = 0; i < 20000; ++i)
+        garbage += "INDEX 01 -" + std::to_string(i) + ":00:00\nFILE \"gone" + std::to_string(i) + "\"\n";
+    testenv::LogCapture log;
+    EXPECT_TRUE(player::ParseCueSheet(garbage, dir.path, "big.cue").tracks.empty());
+    std::string text = log.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21) << text;
+
     // The album's own lines.
     player::TCueSheet first = player::ParseCueSheet(kSheets[0].text, dir.path, "test.cue");
     EXPECT_EQ(first.performer, "The Band");
