@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "audio/sectionsource.h"
+
 namespace audio::detail {
 
 namespace {
@@ -478,6 +480,24 @@ int Channel::setPosition(int64_t frame) {
     heard_ = frame;
     ended_ = false;
     wakeFeeder();
+    return ERROR_OK;
+}
+
+int Channel::setRange(int64_t start, int64_t end) {
+    if (state_ != State::Stopped || feeder_.joinable() || decPos_ != 0 || ended_) return ERROR_ALREADY;
+    if (!src_->seekable()) return ERROR_NOTFILE;
+    int64_t whole = length_;
+    if (start < 0 || (end >= 0 && end <= start) || (whole >= 0 && start >= whole)) return ERROR_POSITION;
+    std::lock_guard dec(decMu_);
+    if (!src_->seek(start)) return ERROR_POSITION;
+    src_ = std::make_unique<SectionSource>(std::move(src_), start, end);
+    srcEof_ = false;
+    resampler_.reset();
+    length_ = src_->length();
+    decPos_ = 0;
+    std::lock_guard ring(ringMu_);
+    flushRing();
+    heard_ = 0;
     return ERROR_OK;
 }
 

@@ -75,6 +75,9 @@ public:
     int64_t lengthFrames() const { return length_; }
     int64_t positionFrames(bool decode) const { return decode ? decPos_.load() : heard_.load(); }
     int setPosition(int64_t frame);  // an error code
+    // Narrows the channel to source frames [start, end) (end < 0: to the
+    // end) before it first plays; an error code.
+    int setRange(int64_t start, int64_t end);
     uint32_t bytesPerFrame() const { return src_->info().chans * 4; }
     uint32_t rate() const { return src_->info().rate; }
     uint32_t flags() const { return flags_; }

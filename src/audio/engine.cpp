@@ -700,6 +700,17 @@ bool Engine::ChannelSetPosition(Handle h, QWord pos, uint32_t mode) {
     return ok();
 }
 
+bool Engine::ChannelSetRange(Handle h, QWord start, QWord end) {
+    auto c = d->find(h);
+    if (!c) return false;
+    const QWord frame = c->bytesPerFrame();
+    int64_t last = end == 0 ? -1 : static_cast<int64_t>(end / frame);
+    int64_t whole = c->lengthFrames();
+    if (whole >= 0 && last > whole) last = whole;
+    int err = c->setRange(static_cast<int64_t>(start / frame), last);
+    return err == ERROR_OK ? ok() : fail(err, false);
+}
+
 double Engine::ChannelBytes2Seconds(Handle h, QWord pos) {
     auto c = d->find(h);
     if (!c) return -1;

@@ -149,6 +149,13 @@ public:
     QWord ChannelGetLength(Handle h, uint32_t mode);
     QWord ChannelGetPosition(Handle h, uint32_t mode);  // what is being played, or POS_DECODE
     bool ChannelSetPosition(Handle h, QWord pos, uint32_t mode);
+    // Narrows a channel that has not played yet to the bytes [start, end) of
+    // its stream (end 0: to the stream's end; an end past it is taken as
+    // it): from then on its position, length and seeking count from start,
+    // and it ends exactly at end, the frame before end being the last one
+    // heard. False with ERROR_POSITION when start is not before the end,
+    // ERROR_NOTFILE when the stream cannot seek, ERROR_ALREADY once it played.
+    bool ChannelSetRange(Handle h, QWord start, QWord end);
     double ChannelBytes2Seconds(Handle h, QWord pos);
     QWord ChannelSeconds2Bytes(Handle h, double seconds);
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
+#include "common/log.h"
 #include "common/text.h"
+#include "player/cuesheet.h"
 #include "player/m3u.h"
 #include "player/workerlink.h"
 #include "tags/facade/tagslibrary.h"
@@ -78,6 +81,25 @@ void TMediaScan::Execute() {
             if (shared->onItems) shared->onItems(*posted);
         });
     };
+    // The entry of a whole file: from the cache, or measured and stored.
+    auto entryOf = [&](const std::string& path, const TFileStamp& stamp) {
+        std::optional<TScanCache::TEntry> known;
+        if (options_.useCache) known = cache_.Find(path, stamp);
+        if (!known) {
+            TScanCache::TEntry entry;
+            entry.seconds = engine_ ? MeasureLength(*engine_, path) : 0;
+            bool loaded = tags.LoadFromFile(path) == tags::trSuccess;
+            entry.title = MediaTitle(tags, loaded, path);
+            tags.Clear();
+            shared->decoded.fetch_add(1);
+            cache_.Store(path, stamp, entry);
+            known = std::move(entry);
+        }
+        return *known;
+    };
+    TCueLookup sheets;
+    // The tracks of one image measure it once, even when the cache is not asked.
+    std::map<std::string, double> images;
     for (;;) {
         if (shared->stop.load(std::memory_order_relaxed)) return;
         size_t i = shared->next.fetch_add(1);
@@ -89,20 +111,27 @@ void TMediaScan::Execute() {
         // Stream URLs and missing files keep their title and duration.
         if (std::optional<TFileStamp> stamp = StampOf(item.location)) {
             item.file = true;
-            std::optional<TScanCache::TEntry> known;
-            if (options_.useCache) known = cache_.Find(item.location, *stamp);
-            if (!known) {
-                TScanCache::TEntry entry;
-                entry.seconds = engine_ ? MeasureLength(*engine_, item.location) : 0;
-                bool loaded = tags.LoadFromFile(item.location) == tags::trSuccess;
-                entry.title = MediaTitle(tags, loaded, item.location);
-                tags.Clear();
-                shared->decoded.fetch_add(1);
-                cache_.Store(item.location, *stamp, entry);
-                known = std::move(entry);
+            TScanCache::TEntry known = entryOf(item.location, *stamp);
+            item.title = std::move(known.title);
+            item.duration = LengthText(known.seconds);
+        } else if (std::optional<TTrackLocation> track = ParseTrackLocation(item.location)) {
+            // A track of a CUE sheet: its stretch of the measured file, its
+            // title from the sheet while the sheet is there.
+            if (std::optional<TFileStamp> image = StampOf(track->file)) {
+                item.file = true;
+                auto known = images.find(track->file);
+                if (known == images.end())
+                    known = images.emplace(track->file, entryOf(track->file, *image).seconds).first;
+                double whole = known->second;
+                double end = track->end < 0 || (whole > 0 && track->end > whole) ? whole : track->end;
+                if (whole > 0 && track->start >= whole)
+                    common::log::warn("player.cue", "\"", item.location, "\" starts past the end of its file (", whole,
+                                      " s)");
+                item.duration = LengthText(end - track->start);
+                if (std::optional<TCueTrackInfo> info = sheets.Find(*track))
+                    item.title = info->performer.empty() ? info->title : info->performer + " - " + info->title;
+                else item.titled = false;
             }
-            item.title = std::move(known->title);
-            item.duration = LengthText(known->seconds);
         }
         batch.push_back(std::move(item));
         if (clock.Due(batch.size())) flush();

@@ -33,7 +33,8 @@ double MeasureLength(audio::Engine& engine, const std::string& path);
 struct TScanItem {
     int row = 0;
     std::string location;
-    bool file = false;  // an existing file: title and duration are set
+    bool file = false;   // an existing file: title and duration are set
+    bool titled = true;  // false: a track whose sheet is gone keeps its title
     std::string title, duration;
 };
 

@@ -54,12 +54,16 @@ bool search(const std::string& folder, const std::vector<std::string>& masks, bo
     if (!listFolder(folder, entries, id)) return true;
     if (!seen.insert(id).second) return true;
     bool first = true;
+    std::vector<std::string> found;
     for (const TEntry& e : entries) {
         if (e.directory) continue;
         if (first && events.onProgress) events.onProgress(folder + e.name);
         first = false;
-        if (MatchesAnyMask(e.name, masks) && events.onFile) events.onFile(folder + e.name);
+        if (!MatchesAnyMask(e.name, masks)) continue;
+        if (events.onFolderFiles) found.push_back(folder + e.name);
+        else if (events.onFile) events.onFile(folder + e.name);
     }
+    if (events.onFolderFiles && !found.empty()) events.onFolderFiles(std::move(found));
     if (!subfolders) return true;
     for (const TEntry& e : entries) {
         if (!e.directory || e.name.starts_with('.')) continue;
@@ -85,6 +89,10 @@ bool SearchFolder(const std::string& folder, const std::vector<std::string>& mas
 
 std::vector<std::string> NewRowCells(const std::string& location, const std::string& number) {
     return {number, ExtractOnlyFileName(location), "0:00", location};
+}
+
+std::vector<std::string> NewRowCells(const TNewRow& row, const std::string& number) {
+    return {number, row.title, row.duration, row.location};
 }
 
 // --- AddFolderThread ----------------------------------------------------------
@@ -128,14 +136,14 @@ void AddFolderThread::Execute() {
     TSearchEvents events;
     events.onProgress = [&](const std::string& text) {
         batch.progress = text;
-        if (clock.Due(batch.files.size())) flush();
+        if (clock.Due(batch.rows.size())) flush();
     };
-    events.onFile = [&](std::string path) {
-        batch.files.push_back(std::move(path));
-        if (clock.Due(batch.files.size())) flush();
+    events.onFolderFiles = [&](std::vector<std::string> paths) {
+        for (TNewRow& row : ExpandAddedFiles(paths)) batch.rows.push_back(std::move(row));
+        if (clock.Due(batch.rows.size())) flush();
     };
     if (!SearchFolder(folder_, masks_, subfolders_, events, &shared->stop)) return;
-    if (!batch.files.empty() || !batch.progress.empty()) flush();
+    if (!batch.rows.empty() || !batch.progress.empty()) flush();
     PostUnlessCancelled(ui_, shared, [shared] {
         if (shared->onDone) shared->onDone();
     });
@@ -149,10 +157,12 @@ TGridAppender::TGridAppender(ui::TStringGrid& grid) : grid_(grid), first_(grid.R
 
 TGridAppender::~TGridAppender() { Finish(); }
 
-void TGridAppender::Add(const std::string& path) {
+void TGridAppender::Add(const std::string& path) { Add(TNewRow{path, ExtractOnlyFileName(path), "0:00"}); }
+
+void TGridAppender::Add(const TNewRow& row) {
     if (!open_) return;
     if (counter_ >= grid_.RowCount()) grid_.SetRowCount(grid_.RowCount() + 100);
-    grid_.SetRowCells(counter_, NewRowCells(path, number4(counter_)));
+    grid_.SetRowCells(counter_, NewRowCells(row, number4(counter_)));
     ++counter_;
 }
 

@@ -13,6 +13,7 @@
 
 #include "kit/dispatcher.h"
 #include "kit/grid.h"
+#include "player/cuesheet.h"
 
 namespace player {
 
@@ -21,18 +22,22 @@ struct TSearchEvents {
     // then each subfolder as the search enters it.
     std::function<void(const std::string& text)> onProgress;
     std::function<void(std::string path)> onFile;
+    // When set, takes each folder's files at once, in order, instead of onFile.
+    std::function<void(std::vector<std::string> paths)> onFolderFiles;
 };
 
 // folder ends with "/". Returns false when stop was set before the end.
 bool SearchFolder(const std::string& folder, const std::vector<std::string>& masks, bool subfolders,
                   const TSearchEvents& events, const std::atomic<bool>* stop = nullptr);
 
-// The search on a worker thread. It touches no model: files and progress
-// reach the UI thread in batches through the dispatcher, then onDone.
+// The search on a worker thread. It touches no model: rows and progress
+// reach the UI thread in batches through the dispatcher, then onDone. Each
+// folder's files become rows as ExpandAddedFiles makes them: a CUE sheet
+// found with the files it describes lists its tracks in their place.
 class AddFolderThread {
 public:
     struct TBatch {
-        std::vector<std::string> files;
+        std::vector<TNewRow> rows;
         std::string progress;  // the latest status text, empty when unchanged
     };
     using OnBatch = std::function<void(TBatch&)>;
@@ -73,6 +78,7 @@ public:
 
     // A new row: provisional number, the file name as title, "0:00", the path.
     void Add(const std::string& path);
+    void Add(const TNewRow& row);
     void Finish();
     int Added() const { return counter_ - first_; }
 
@@ -84,5 +90,6 @@ private:
 
 // Cells of a row that adding makes before the tag scan has seen the file.
 std::vector<std::string> NewRowCells(const std::string& location, const std::string& number = {});
+std::vector<std::string> NewRowCells(const TNewRow& row, const std::string& number = {});
 
 }  // namespace player

@@ -125,6 +125,15 @@ const std::vector<std::string>& MediaMasks() {
     return list;
 }
 
+const std::vector<std::string>& FolderSearchMasks() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> masks = MediaMasks();
+        masks.push_back("*.cue");
+        return masks;
+    }();
+    return list;
+}
+
 bool IsMediaFile(std::string_view path) {
     std::string ext = common::extractFileExt(path);
     const auto& list = MediaExtensions();
@@ -156,6 +165,7 @@ bool MatchesAnyMask(std::string_view name, const std::vector<std::string>& masks
 std::string MediaFileFilter() {
     std::string all;
     for (const std::string& m : MediaMasks()) all += (all.empty() ? "" : ";") + m;
+    all += ";*.cue;*.pls;*.xspf";
     // The FAAD entry's patterns are "*.aac;*.mp4": a bare ".aac" would list no AAC file at all.
     return "Все форматы|" + all +
            "|MPEG Audio Files (*.mp3;*.mp2;*.mp1)|*.mp3;*.mp2;*.mp1"
@@ -174,7 +184,9 @@ std::string MediaFileFilter() {
            "|Speex Audio Files (*.spx)|*.spx"
            "|True Audio Files (*.tta)|*.tta"
            "|Opus Audio Files (*.opus)|*.opus"
-           "|MPEG-4 Audio Files (*.m4a)|*.m4a";
+           "|MPEG-4 Audio Files (*.m4a)|*.m4a"
+           "|CUE Sheets (*.cue)|*.cue"
+           "|PLS and XSPF Playlists (*.pls;*.xspf)|*.pls;*.xspf";
 }
 
 std::optional<std::string> ResolveShortcut(const std::string& path) {

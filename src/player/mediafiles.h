@@ -14,6 +14,8 @@ namespace player {
 const std::vector<std::string>& MediaExtensions();
 // "*.mp3" ... "*.m4a": the folder search's masks.
 const std::vector<std::string>& MediaMasks();
+// The masks of adding a folder: the media, and CUE sheets.
+const std::vector<std::string>& FolderSearchMasks();
 // By extension, ignoring case.
 bool IsMediaFile(std::string_view path);
 bool IsPlaylistFile(std::string_view path);  // ".m3u" or ".m3u8"
@@ -26,8 +28,9 @@ const std::vector<std::string>& OpenableMimeTypes();
 bool MatchesMask(std::string_view name, std::string_view mask);
 bool MatchesAnyMask(std::string_view name, const std::vector<std::string>& masks);
 
-// The file dialog's filter: "Все форматы" with every mask, then one entry
-// per family ("Description|*.a;*.b|...").
+// The file dialog's filter: "Все форматы" with every mask (CUE sheets and
+// PLS and XSPF playlists too), then one entry per family
+// ("Description|*.a;*.b|...").
 std::string MediaFileFilter();
 
 // The target of a shortcut: a symbolic link (followed to its end) or a

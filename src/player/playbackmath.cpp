@@ -43,4 +43,9 @@ std::optional<int> TrackBarClickPositionNoMargin(int min, int max, int width, in
 
 int TrackBarWheelPosition(int position, int wheelDelta) { return position + wheelDelta / 120; }
 
+uint64_t TrackBytes(double seconds, uint32_t rate, uint32_t chans) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) return 0;
+    return static_cast<uint64_t>(std::llround(seconds * rate)) * chans * sizeof(float);
+}
+
 }  // namespace player

@@ -22,6 +22,11 @@ int AverageKbps(int64_t fileBytes, double seconds);
 // A sample rate in kHz in its shortest form: 44100 gives "44.1", 48000 "48".
 std::string SampleRateText(double hz);
 
+// The byte position of a time in a channel of the engine, whose positions
+// count 32-bit float frames: rounded to the nearest frame, so that a time
+// written with six decimals comes back to the frame it was made from.
+uint64_t TrackBytes(double seconds, uint32_t rate, uint32_t chans);
+
 // Where a click at x puts a bar 0..max that keeps 14 pixels of margin at
 // each end; nullopt when the bar is too narrow to have a track.
 std::optional<int> TrackBarClickPosition(int max, int width, int x);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "app/numbers.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "player/cuesheet.h"
 #include "player/duration.h"
 #include "player/m3u.h"
 
@@ -27,7 +29,7 @@ std::vector<bool> DeadRows(const ui::TStringGrid& grid) {
     std::vector<bool> dead(size_t(grid.RowCount()), false);
     for (int r = 0; r < grid.RowCount(); ++r) {
         const std::string& location = grid.Cell(colLocation, r);
-        dead[size_t(r)] = !common::startsWithNoCase(location, "http") && !common::fileExists(location);
+        dead[size_t(r)] = !common::startsWithNoCase(location, "http") && !common::fileExists(LocationFile(location));
     }
     return dead;
 }
@@ -37,7 +39,7 @@ int DeleteEmptyRowTrak(ui::TStringGrid& grid, const std::function<void(const std
     int removed = 0;
     for (int r = grid.RowCount() - 1; r >= 0; --r) {
         const std::string& location = grid.Cell(colLocation, r);
-        if (common::startsWithNoCase(location, "http") || common::fileExists(location)) continue;
+        if (common::startsWithNoCase(location, "http") || common::fileExists(LocationFile(location))) continue;
         remove[size_t(r)] = true;
         ++removed;
         if (onRemoved) onRemoved(grid.Cell(colTitle, r));
@@ -71,14 +73,18 @@ std::string SongNumberText(const ui::TStringGrid& grid) { return std::to_string(
 namespace {
 enum TotalsWanted { wantBytes = 1, wantSeconds = 2 };
 
-// Adds one row: its file's size, and its duration when the file exists.
-void addRow(TPlaylistTotals& t, const std::string& location, const std::string& cell, int wanted) {
+// Adds one row: its file's size, and its duration when the file exists. The
+// tracks of one image count its size once (`images` holds those counted).
+void addRow(TPlaylistTotals& t, const std::string& location, const std::string& cell, int wanted,
+            std::set<std::string>& images) {
     size_t colon = cell.find(':');
     bool timed = (wanted & wantSeconds) && !cell.empty() && colon != std::string::npos;
     if (!(wanted & wantBytes) && !timed) return;
+    std::string file = LocationFile(location);
     // One directory look per row: a size means an existing file.
-    int64_t size = FileSizeOf(location);
+    int64_t size = FileSizeOf(file);
     if (size < 0) return;
+    if (file.size() != location.size() && !images.insert(file).second) size = 0;
     if (wanted & wantBytes)
         t.bytes =
             size > std::numeric_limits<int64_t>::max() - t.bytes ? std::numeric_limits<int64_t>::max() : t.bytes + size;
@@ -90,7 +96,9 @@ void addRow(TPlaylistTotals& t, const std::string& location, const std::string& 
 
 TPlaylistTotals totals(const ui::TStringGrid& grid, int wanted) {
     TPlaylistTotals t;
-    for (int r = 0; r < grid.RowCount(); ++r) addRow(t, grid.Cell(colLocation, r), grid.Cell(colDuration, r), wanted);
+    std::set<std::string> images;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        addRow(t, grid.Cell(colLocation, r), grid.Cell(colDuration, r), wanted, images);
     return t;
 }
 }  // namespace
@@ -98,9 +106,10 @@ TPlaylistTotals totals(const ui::TStringGrid& grid, int wanted) {
 TPlaylistTotals PlaylistTotals(const ui::TStringGrid& grid) { return totals(grid, wantBytes | wantSeconds); }
 TPlaylistTotals PlaylistTotals(const std::vector<TTotalsRow>& rows, const std::atomic<bool>& stop) {
     TPlaylistTotals t;
+    std::set<std::string> images;
     for (const TTotalsRow& row : rows) {
         if (stop.load(std::memory_order_relaxed)) break;
-        addRow(t, row.location, row.duration, wantBytes | wantSeconds);
+        addRow(t, row.location, row.duration, wantBytes | wantSeconds, images);
     }
     return t;
 }

@@ -45,6 +45,7 @@ TForm1::TForm1(TApplication& app, platform::System& system, std::unique_ptr<audi
     UpdateListPLMenu.OnClick = [this] { UpdatePlayList(); };
     DelPLMenu.OnClick = [this] { DeletePlayList(); };
     SavePLMenu.OnClick = [this] { SavePLMenuClick(); };
+    ExportPLMenu.OnClick = [this] { ExportPLMenuClick(); };
     OptionMenu.OnClick = [this] { OptionMenuClick(); };
     OptionButton.OnClick = [this] { OptionMenuClick(); };
     OptionTryMenu.OnClick = [this] {
@@ -231,8 +232,8 @@ void TForm1::buildMenus() {
     TrayIcon1.PopupMenu = &PopupMenuTray;
     ExitTryMenu.OnClick = [this] { Close(); };
 
-    for (TMenuItem* item :
-         {&AddPLMenu, &OpenPLMenu, &N5, &UpdateListPLMenu, &N6, &DelPLMenu, &SavePLMenu, &N7, &ManagerPLMenu})
+    for (TMenuItem* item : {&AddPLMenu, &OpenPLMenu, &N5, &UpdateListPLMenu, &N6, &DelPLMenu, &SavePLMenu,
+                            &ExportPLMenu, &N7, &ManagerPLMenu})
         PopupMenuPL.Add(item);
 
     for (TMenuItem* item : {&LangQuestionDelFile,

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/systemvolume.h"
 #include "platform/trash.h"
 #include "platform/urlprobe.h"
+#include "player/cuesheet.h"
 #include "spectrum/spectrum.h"
 
 namespace tags {
@@ -190,9 +192,10 @@ public:
     TMenuItem N6{this, "N6", "-"};
     TMenuItem DelPLMenu{this, "DelPLMenu", "Удалить плейлист"};
     TMenuItem SavePLMenu{this, "SavePLMenu", "Сохранить плейлист"};
+    TMenuItem ExportPLMenu{this, "ExportPLMenu", "Экспортировать плейлист (PLS, XSPF)"};
     TMenuItem N7{this, "N7", "-"};
     TMenuItem ManagerPLMenu{this, "ManagerPLMenu", "Управление плейлистами"};
-    TOpenDialog OpenDialogPlaylist{this, "OpenDialogPlaylist", "Плейлист|*.m3u;*.m3u8"};
+    TOpenDialog OpenDialogPlaylist{this, "OpenDialogPlaylist", "Плейлист|*.m3u;*.m3u8;*.pls;*.xspf"};
 
     // Adding media: the add menu above SpeedButtonAddToPL, the grid's context
     // menu with the same items under AddMenu, and the "Разное" menu.
@@ -325,6 +328,8 @@ public:
     audio::Handle CurrentChannel = 0;
     TChannelType ChannelType = ctUnknown;
     std::string CurrentFile;
+    // A track of a CUE sheet, when CurrentFile plays only a stretch of itself.
+    std::optional<player::TTrackLocation> CurrentTrack;
     int PlayState = 0;  // 0 stopped, 1 playing, 2 paused
     // False while the program moves the seek bar, so that only the user's moves seek.
     bool SeekArmed = true;
@@ -421,6 +426,9 @@ public:
     void ComboBox_PlaylistChange();
     void DeletePlayList();
     void SavePLMenuClick();
+    // The playlist as a PLS or XSPF file chosen in a save dialog (XSPF when
+    // the name has neither extension).
+    void ExportPLMenuClick();
     void CopyStringGrid();
     void TracksNumberSG();
     void DeleteEmptyRowTrak();
@@ -568,6 +576,12 @@ private:
     void startStream(int row);
     void showTaskbarProgress();
     void showTitle();
+    void showTrackTitle();  // the labels of a CUE sheet's track
+    // CurrentFile and CurrentTrack from a row's location.
+    void takeLocation(const std::string& location);
+    // Narrows a new channel to CurrentTrack; false (logged) when the track
+    // does not lie in the file.
+    bool applyTrackRange(audio::Handle h);
     void setPlayingRowTitle(const std::string& title);
     void listCover();
     void appendHistory(int row);

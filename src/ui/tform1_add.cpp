@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <map>
 
 #include "common/files.h"
 #include "common/fileurl.h"
@@ -16,11 +17,36 @@
 #include "player/m3u.h"
 #include "player/mediafiles.h"
 #include "player/playlistfolder.h"
+#include "player/playlistformats.h"
 #include "ui/tform1.h"
 
 namespace ui {
 
 namespace {
+
+// The rows of added files in their order: a PLS or XSPF file gives its
+// entries, the others go through ExpandAddedFiles together (CUE sheets
+// and the files they cover).
+std::vector<player::TNewRow> addedRows(const std::vector<std::string>& files) {
+    std::vector<player::TNewRow> rows;
+    std::vector<std::string> media;
+    auto flush = [&] {
+        for (player::TNewRow& r : player::ExpandAddedFiles(media)) rows.push_back(std::move(r));
+        media.clear();
+    };
+    for (const std::string& file : files) {
+        if (file.empty()) continue;
+        if (player::IsPlsFile(file) || player::IsXspfFile(file)) {
+            flush();
+            for (player::TNewRow& r : player::ReadPlsOrXspf(file).value_or(std::vector<player::TNewRow>{}))
+                rows.push_back(std::move(r));
+        } else {
+            media.push_back(file);
+        }
+    }
+    flush();
+    return rows;
+}
 
 // A folder as the search takes it: one "/" at the end, no doubled ones.
 std::string searchPath(const std::string& folder) {
@@ -166,11 +192,10 @@ void TForm1::AddFileMenuClick() {
         bool chosen = OpenDialogFile.Execute();
         if (chosen) {
             StringGrid1.BeginUpdate();
-            for (const std::string& file : OpenDialogFile.Files) {
-                if (file.empty()) continue;
+            for (const player::TNewRow& added : addedRows(OpenDialogFile.Files)) {
                 int row = StringGrid1.RowCount();
                 StringGrid1.SetRowCount(row + 1);
-                StringGrid1.SetRowCells(row, player::NewRowCells(file));
+                StringGrid1.SetRowCells(row, player::NewRowCells(added));
             }
             StringGrid1.EndUpdate();
             DeleteEmptyRow();
@@ -209,7 +234,7 @@ void TForm1::addfolderLoad(const std::string& folder) {
         if (ComboBox_Playlist.Text().empty()) MenuAddFolderPlayList();
         setPlaylistBusy(true);
         DeleteEmptyRowTrak();
-        SearchFilesAndAddToStringGrid(searchPath(folder), player::MediaMasks(), true, [this, finish] {
+        SearchFilesAndAddToStringGrid(searchPath(folder), player::FolderSearchMasks(), true, [this, finish] {
             DeleteEmptyRowTrak();
             PostProcessing([this, finish] {
                 TrimWorkingSet();
@@ -234,7 +259,7 @@ void TForm1::SearchFilesAndAddToStringGrid(const std::string& folder, const std:
     a.search = std::make_unique<player::AddFolderThread>(
         Application().dispatcher(), folder, masks, subfolders,
         [this](player::AddFolderThread::TBatch& batch) {
-            for (const std::string& file : batch.files) adding_->appender->Add(file);
+            for (const player::TNewRow& row : batch.rows) adding_->appender->Add(row);
             if (!batch.progress.empty()) StatusBarInfo.SetPanelText(3, batch.progress);
         },
         [this, done = std::move(done)] {
@@ -285,31 +310,54 @@ void TForm1::FormDropFiles(const std::vector<std::string>& names, std::function<
                 if (ComboBox_Playlist.Text().empty()) MenuAddFolderPlayList();
             };
             StringGrid1.BeginUpdate();
+            // Files in a run go in together, so that a CUE sheet takes the
+            // place of the image dropped with it; a shortcut's row keeps the
+            // shortcut's own name as its title.
+            std::vector<std::string> files;
+            // The names the files were dropped under, in order, by file.
+            std::map<std::string, std::deque<std::string>> droppedNames;
+            auto addFiles = [&] {
+                if (files.empty()) return;
+                ensurePlaylist();
+                for (const player::TNewRow& row : player::ExpandAddedFiles(files)) {
+                    std::vector<std::string> cells = player::NewRowCells(row);
+                    if (auto names = droppedNames.find(row.location);
+                        names != droppedNames.end() && !names->second.empty()) {
+                        cells[player::colTitle] = player::ExtractOnlyFileName(names->second.front());
+                        names->second.pop_front();
+                    }
+                    StringGrid1.InsertRow(StringGrid1.RowCount(), cells);
+                }
+                files.clear();
+                droppedNames.clear();
+            };
             while (drop->next < drop->names.size()) {
                 const std::string& name = drop->names[drop->next++];
                 std::optional<std::string> target = player::ResolveShortcut(name);
                 const std::string& item = target ? *target : name;
                 if (common::directoryExists(item)) {
+                    addFiles();
                     ensurePlaylist();
                     StringGrid1.EndUpdate();
                     auto again = weakWalk.lock();
-                    SearchFilesAndAddToStringGrid(searchPath(item), player::MediaMasks(), true, [this, again] {
+                    SearchFilesAndAddToStringGrid(searchPath(item), player::FolderSearchMasks(), true, [this, again] {
                         DeleteEmptyRowTrak();
                         (*again)();
                     });
                     return;
                 }
                 if (!common::fileExists(item)) continue;
-                if (player::IsPlaylistFile(item)) {
-                    if (!drop->imported) drop->imported = importDroppedPlaylist(name, item);
+                if (player::IsAnyPlaylistFile(item)) {
+                    if (drop->imported) continue;
+                    addFiles();
+                    drop->imported = importDroppedPlaylist(name, item);
                     continue;
                 }
-                if (!player::IsMediaFile(item)) continue;
-                ensurePlaylist();
-                std::vector<std::string> cells = player::NewRowCells(item);
-                cells[player::colTitle] = player::ExtractOnlyFileName(name);  // a shortcut's own name
-                StringGrid1.InsertRow(StringGrid1.RowCount(), cells);
+                if (!player::IsMediaFile(item) && !player::IsCueSheetFile(item)) continue;
+                droppedNames[item].push_back(name);
+                files.push_back(item);
             }
+            addFiles();
             StringGrid1.EndUpdate();
             DeleteEmptyRow();
             if (drop->added) drop->added();
@@ -349,11 +397,16 @@ void TForm1::OpenFiles(const std::vector<std::string>& names, bool play) {
             common::log::warn("ui.open", "no such file: ", name);
             continue;
         }
-        if (!player::IsMediaFile(path) && !player::IsPlaylistFile(path)) {
+        bool media = player::IsMediaFile(path) || player::IsCueSheetFile(path);
+        if (!media && !player::IsAnyPlaylistFile(path)) {
             common::log::warn("ui.open", "not a file the player plays: ", path);
             continue;
         }
-        if (player::IsMediaFile(path) && first.empty() && play) first = path;
+        if (media && first.empty() && play) {
+            // An album image or its sheet starts with its first track.
+            std::vector<player::TNewRow> rows = player::ExpandAddedFiles({path});
+            if (!rows.empty()) first = rows.front().location;
+        }
         files.push_back(path);
     }
     if (files.empty()) return;
@@ -375,7 +428,7 @@ bool TForm1::importDroppedPlaylist(const std::string& name, const std::string& f
     if (std::string current = CurrentPlaylistFile(); !current.empty()) SaveList(current);
     // Imported as "name.m3u", the form every playlist of the folder has.
     std::string copy = Paths().PortablePathM3U() + playlist + ".m3u";
-    if (!player::ImportPlaylistFile(file, copy)) return false;
+    if (!player::ImportPlaylistAsM3U(file, copy)) return false;
     if (player::IndexOfPlaylist(ComboBox_Playlist, playlist) < 0) ComboBox_Playlist.Add(playlist);
     ComboBox_Playlist.SelectIndex(player::IndexOfPlaylist(ComboBox_Playlist, playlist));
     loadPlaylistFile(copy);
@@ -426,7 +479,7 @@ void TForm1::startScan() {
                 ++a.scanned;
                 // Rows that moved meanwhile keep what they had.
                 if (!item.file || StringGrid1.Cell(player::colLocation, item.row) != item.location) continue;
-                StringGrid1.SetCell(player::colTitle, item.row, std::move(item.title));
+                if (item.titled) StringGrid1.SetCell(player::colTitle, item.row, std::move(item.title));
                 StringGrid1.SetCell(player::colDuration, item.row, std::move(item.duration));
             }
             StringGrid1.EndUpdate();

@@ -42,8 +42,8 @@ void TForm1::bindCommands() {
 
     // The commands of the menus under the grid release the tool buttons first,
     // those that were there before these too.
-    for (TMenuItem* item : {&AddPLMenu, &OpenPLMenu, &UpdateListPLMenu, &DelPLMenu, &SavePLMenu, &ManagerPLMenu,
-                            &AddFileMenu1, &AddFolderMenu1, &AddURLMenu1, &MenuItemUpdateTags}) {
+    for (TMenuItem* item : {&AddPLMenu, &OpenPLMenu, &UpdateListPLMenu, &DelPLMenu, &SavePLMenu, &ExportPLMenu,
+                            &ManagerPLMenu, &AddFileMenu1, &AddFolderMenu1, &AddURLMenu1, &MenuItemUpdateTags}) {
         Event<> command = item->OnClick;
         item->OnClick = [this, command] {
             ReleaseToolButtons();

@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "player/m3u.h"
 #include "player/playlistfolder.h"
+#include "player/playlistformats.h"
 #include "player/playlistgrid.h"
 #include "ui/tform1.h"
 
@@ -74,11 +75,11 @@ void TForm1::OpenPlayList() {
     if (std::string current = CurrentPlaylistFile(); !current.empty()) SaveList(current);
     setPlaylistBusy(true);
 
-    // A ".m3u8" is imported as "name.m3u", the form every playlist of the
-    // folder has, so that the chooser can name it.
+    // A ".m3u8", ".pls" or ".xspf" is imported as "name.m3u", the form every
+    // playlist of the folder has, so that the chooser can name it.
     std::string name = player::ExtractOnlyFileName(chosen);
     std::string copy = Paths().PortablePathM3U() + name + ".m3u";
-    if (player::IsValidPlaylistName(name) && player::ImportPlaylistFile(chosen, copy)) {
+    if (player::IsValidPlaylistName(name) && player::ImportPlaylistAsM3U(chosen, copy)) {
         UpdatePlayList();
         ComboBox_Playlist.SelectIndex(player::IndexOfPlaylist(ComboBox_Playlist, name));
         DeleteEmptyRowTrak();
@@ -137,6 +138,22 @@ void TForm1::DeletePlayList() {
 
 void TForm1::SavePLMenuClick() {
     if (std::string file = CurrentPlaylistFile(); !file.empty()) SaveList(file);
+}
+
+void TForm1::ExportPLMenuClick() {
+    TFileDialogOptions options;
+    options.Title = ExportPLMenu.Caption();
+    options.Filter = "XSPF (*.xspf)|*.xspf|PLS (*.pls)|*.pls";
+    options.FileName =
+        (ComboBox_Playlist.Text().empty() ? std::string("playlist") : ComboBox_Playlist.Text()) + ".xspf";
+    std::optional<std::string> target = Application().dialogs().SaveFile(options);
+    if (!target || target->empty()) return;
+    std::string path = *target;
+    if (!player::IsPlsFile(path) && !player::IsXspfFile(path)) path += ".xspf";
+    // While the search filter shows part of the playlist, the backup holds all of it.
+    if (!player::ExportPlaylist(path, filtering_ ? StringGrid2 : StringGrid1, ComboBox_Playlist.Text()))
+        Application().dialogs().MessageBox(LangErrorWritingFile.Caption() + " " + path, LangError.Caption(),
+                                           MB_ICONERROR);
 }
 
 void TForm1::CopyStringGrid() { player::CopyStringGrid(StringGrid1, StringGrid2); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/files.h"
+#include "common/log.h"
 #include "common/text.h"
 #include "player/duration.h"
 #include "player/history.h"
@@ -88,7 +89,8 @@ bool TForm1::OpenChannel(const std::string& file) {
     }
 
     audio::ChannelInfo info;
-    if (engine_.ChannelGetInfo(h, info) && (info.flags & audio::SAMPLE_8BITS)) {
+    if ((engine_.ChannelGetInfo(h, info) && (info.flags & audio::SAMPLE_8BITS)) ||
+        (CurrentTrack && CurrentTrack->file == file && !applyTrackRange(h))) {
         engine_.MusicFree(h);
         engine_.StreamFree(h);
         return false;
@@ -107,6 +109,33 @@ bool TForm1::OpenChannel(const std::string& file) {
     engine_.ChannelSlideAttribute(CurrentChannel, audio::ATTRIB_VOL, volume, kSlideMs);
     engine_.ChannelSetAttribute(CurrentChannel, audio::ATTRIB_PAN, static_cast<float>(balanceBar.Position()) / 50);
     return true;
+}
+
+void TForm1::takeLocation(const std::string& location) {
+    CurrentTrack = player::ParseTrackLocation(location);
+    CurrentFile = CurrentTrack ? CurrentTrack->file : location;
+}
+
+bool TForm1::applyTrackRange(audio::Handle h) {
+    const player::TTrackLocation& track = *CurrentTrack;
+    audio::ChannelInfo info;
+    if (!engine_.ChannelGetInfo(h, info)) return false;
+    audio::QWord whole = engine_.ChannelGetLength(h, audio::POS_BYTE);
+    audio::QWord start = player::TrackBytes(track.start, info.freq, info.chans);
+    audio::QWord end = track.end < 0 ? 0 : player::TrackBytes(track.end, info.freq, info.chans);
+    if (whole != audio::kFail64 && start >= whole) {
+        common::log::warn("ui.transport", "\"", CurrentFile, "\" ends before its track at ", track.start, " s");
+        return false;
+    }
+    if (whole != audio::kFail64 && end > whole) {
+        common::log::warn("ui.transport", "\"", CurrentFile, "\" ends before its track's end at ", track.end,
+                          " s: played to the file's end");
+        end = 0;
+    }
+    if (engine_.ChannelSetRange(h, start, end)) return true;
+    common::log::warn("ui.transport", "cannot play \"", CurrentFile, "\" from ", track.start,
+                      " s: ", audio::describe(audio::Engine::ErrorGetCode()));
+    return false;
 }
 
 void TForm1::audioPlay() {
@@ -158,13 +187,14 @@ void TForm1::PlayMusicSG() {
     playingRow_ = row;
     playingLocation_ = location;
     if (isStream(location)) {
+        CurrentTrack.reset();
         startStream(row);
         return;
     }
     Timer_Play.Enabled.set(false);
     barSeek.Enabled.set(true);
     PlayState = 1;
-    CurrentFile = location;
+    takeLocation(location);
     audioPlay();
     appendHistory(row + 1);
     applyEqualizerSetting();
@@ -179,6 +209,7 @@ void TForm1::MenuPlaySG() {
     const bool hasRow = row >= 0 && row < StringGrid1.RowCount();
     const std::string location = hasRow ? StringGrid1.Cell(3, row) : std::string();
     if (hasRow && isStream(location)) {
+        CurrentTrack.reset();
         playingRow_ = row;
         playingLocation_ = location;
         startStream(row);
@@ -196,7 +227,7 @@ void TForm1::MenuPlaySG() {
         // A station still connecting is given up, its labels with it, even
         // when the file then turns out to be missing.
         if (RadioConnecting()) StopMusic();
-        CurrentFile = location;
+        takeLocation(location);
         playingRow_ = row;
         playingLocation_ = location;
         clearCover();

@@ -49,7 +49,7 @@ void TForm1::bindTransport() {
     StringGrid1.OnDblClick = [this] { PlayMusicSG(); };
     StringGrid1.OnSelectCell = [this] {
         if (ChannelActivity() == audio::ACTIVE_STOPPED && StringGrid1.Row() >= 0)
-            CurrentFile = StringGrid1.Cell(3, StringGrid1.Row());
+            takeLocation(StringGrid1.Cell(3, StringGrid1.Row()));
     };
     OnShortCut = [this](uint16_t key, TShiftState shift, bool& handled) { FormShortCut(key, shift, handled); };
 }
@@ -86,6 +86,10 @@ void TForm1::setPlayingRowTitle(const std::string& title) {
 }
 
 void TForm1::showTitle() {
+    if (CurrentTrack) {
+        showTrackTitle();
+        return;
+    }
     const tags::TTags& t = PlayingTags();
     TTechTexts tech = techTexts();
     const std::string tail = tech.size + ", " + tech.rate + ", " + tech.kbps + " :: ***";
@@ -112,6 +116,36 @@ void TForm1::showTitle() {
     Label_Artist.Caption.set(name);
     TrayIcon1.Hint.set(name);
     setPlayingRowTitle(name);
+}
+
+void TForm1::showTrackTitle() {
+    // The sheet names the track; the album's file fills in what the sheet leaves out.
+    player::TCueTrackInfo info;
+    if (auto found = player::TCueLookup().Find(*CurrentTrack)) {
+        info = *found;
+    } else if (playingRow_ >= 0 && StringGrid1.Cell(3, playingRow_) == playingLocation_) {
+        // The sheet is gone: the row's "Performer - Title" is all there is.
+        const std::string& title = StringGrid1.Cell(1, playingRow_);
+        size_t dash = title.find(" - ");
+        info.performer = dash == std::string::npos ? std::string() : common::trimmed(title.substr(0, dash));
+        info.title = common::trimmed(dash == std::string::npos ? title : title.substr(dash + 3));
+    }
+    const tags::TTags& t = PlayingTags();
+    auto orTag = [&](const std::string& value, const char* field) {
+        return !value.empty() || !t.Loaded ? value : t.GetText(field);
+    };
+    TagArtist = info.performer;
+    TagTitle = info.title;
+    TagAlbum = orTag(info.album, "ALBUM");
+    TagYear = orTag(info.date, "YEAR");
+    TagGenre = orTag(info.genre, "GENRE");
+    TTechTexts tech = techTexts();
+    ScrollTitle = "*** :: " + TagArtist + " - " + TagTitle + " :: " + TagAlbum + " :: " + TagGenre + " :: " + TagYear +
+                  " :: " + tech.size + ", " + tech.rate + ", " + tech.kbps + " :: ***";
+    Label_Artist.Caption.set(TagArtist);
+    Label_Title.Caption.set(TagTitle);
+    Label_Year.Caption.set(TagYear);
+    TrayIcon1.Hint.set(TagArtist.empty() ? TagTitle : TagArtist + " - " + TagTitle);
 }
 
 void TForm1::barSeekChange() {

@@ -180,5 +180,62 @@ TEST_F(Playback, BitRateAndFileSize) {
     EXPECT_EQ(o.e.StreamGetFilePosition(h, FILEPOS_BUFFERING), kFail64);  // not a network stream
 }
 
+// A track of an album image: the range's first frame is heard first, its
+// last one last, and not one frame after it; positions count from its start.
+TEST_F(Playback, RangeEndsExactlyAtItsEndFrame) {
+    ASSERT_TRUE(ffmpeg("-i " + dir.at("ramp.wav") + " -c:a flac " + dir.at("ramp.flac")));
+    for (const char* name : {"ramp.wav", "ramp.flac"}) {
+        SCOPED_TRACE(name);
+        Handle h = o.e.StreamCreateFile(dir.at(name), 0, 0, 0);
+        if (!h) h = o.e.AddOnStreamCreateFile(AddOn::FLAC, dir.at(name), 0, 0, 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(o.e.ChannelSetRange(h, 22050 * 8, 66150 * 8 + 7));  // a part frame counts for none
+        EXPECT_EQ(o.e.ChannelGetLength(h, POS_BYTE), 44100u * 8);
+        EXPECT_EQ(o.e.ChannelGetPosition(h, POS_BYTE), 0u);
+        ASSERT_TRUE(o.e.ChannelPlay(h, false));
+        auto out = o.render(50000);  // in one piece: the end falls inside it
+        EXPECT_EQ(indexOf(out[0]), 22050);
+        EXPECT_EQ(indexOf(out[44099 * 2 + 1]), 66149 % 60000);
+        for (size_t f = 44100; f < 50000; ++f) ASSERT_EQ(out[f * 2], 0.0f) << "frame " << f << " after the end";
+        EXPECT_EQ(o.e.ChannelIsActive(h), ACTIVE_STOPPED);
+        EXPECT_EQ(o.e.ChannelGetPosition(h, POS_BYTE), 44100u * 8);
+
+        // Seeking is inside the range; Play after the end starts it again.
+        ASSERT_TRUE(o.e.ChannelPlay(h, false));
+        ASSERT_TRUE(o.e.ChannelSetPosition(h, 1000 * 8, POS_BYTE));
+        EXPECT_EQ(indexOf(o.render(1)[0]), 23050);
+        EXPECT_FALSE(o.e.ChannelSetPosition(h, 44101 * 8, POS_BYTE));
+        // Once played, a channel keeps its range.
+        EXPECT_FALSE(o.e.ChannelSetRange(h, 0, 0));
+        EXPECT_EQ(Engine::ErrorGetCode(), ERROR_ALREADY);
+        o.e.StreamFree(h);
+    }
+}
+
+TEST_F(Playback, RangeToTheEndLoopsAndRefusesStartsPastTheEnd) {
+    // No end: the range runs to the file's end; looped, it returns to its start.
+    Handle h = open("ramp.wav");
+    ASSERT_TRUE(o.e.ChannelSetRange(h, 100000 * 8, 0));
+    EXPECT_EQ(o.e.ChannelGetLength(h, POS_BYTE), (3u * 44100 - 100000) * 8);
+    o.e.ChannelFlags(h, SAMPLE_LOOP, SAMPLE_LOOP);
+    ASSERT_TRUE(o.e.ChannelPlay(h, false));
+    auto out = o.render(3 * 44100 - 100000 + 10);
+    EXPECT_EQ(indexOf(out[(3 * 44100 - 100000 - 1) * 2]), (3 * 44100 - 1) % 60000);
+    EXPECT_EQ(indexOf(out[(3 * 44100 - 100000) * 2]), 100000 % 60000);
+    o.e.StreamFree(h);
+
+    // An end past the file's is its end; a start at or past it, or an empty range, is refused.
+    h = open("ramp.wav");
+    ASSERT_TRUE(o.e.ChannelSetRange(h, 44100 * 8, 10 * 44100 * 8));
+    EXPECT_EQ(o.e.ChannelGetLength(h, POS_BYTE), 2u * 44100 * 8);
+    o.e.StreamFree(h);
+    for (auto [start, end] : {std::pair<QWord, QWord>{3 * 44100 * 8, 0}, {5 * 44100 * 8, 6 * 44100 * 8}, {800, 800}}) {
+        h = open("ramp.wav");
+        EXPECT_FALSE(o.e.ChannelSetRange(h, start, end)) << start << " " << end;
+        EXPECT_EQ(Engine::ErrorGetCode(), ERROR_POSITION);
+        o.e.StreamFree(h);
+    }
+}
+
 }  // namespace
 }  // namespace audio::test

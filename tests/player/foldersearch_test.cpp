@@ -93,7 +93,7 @@ TEST(FolderSearch, WorkerHandsItsFilesToTheUiThreadInOrder) {
     player::AddFolderThread search(
         ui, d.path, player::MediaMasks(), true,
         [&](player::AddFolderThread::TBatch& b) {
-            got.insert(got.end(), b.files.begin(), b.files.end());
+            for (const player::TNewRow& row : b.rows) got.push_back(row.location);
             if (!b.progress.empty()) lastProgress = b.progress;
         },
         [&] { done = true; });
@@ -108,7 +108,10 @@ TEST(FolderSearch, WorkerHandsItsFilesToTheUiThreadInOrder) {
     done = false;
     got.clear();
     player::AddFolderThread stopped(
-        ui, d.path, player::MediaMasks(), true, [&](player::AddFolderThread::TBatch& b) { got = b.files; },
+        ui, d.path, player::MediaMasks(), true,
+        [&](player::AddFolderThread::TBatch& b) {
+            for (const player::TNewRow& row : b.rows) got.push_back(row.location);
+        },
         [&] { done = true; });
     stopped.Start();
     ASSERT_TRUE(ui.waitForPost(std::chrono::seconds(60)));  // something is on its way

@@ -101,17 +101,19 @@ TEST(MediaFiles, DialogFilterListsEveryFamilyAfterAllFormats) {
         if (bar == std::string::npos) break;
         at = bar + 1;
     }
-    ASSERT_EQ(parts.size(), 36u);
+    ASSERT_EQ(parts.size(), 40u);
     EXPECT_EQ(parts[0], "Все форматы");
     std::string all;
     for (const auto& m : player::MediaMasks()) all += (all.empty() ? "" : ";") + m;
-    EXPECT_EQ(parts[1], all);
+    EXPECT_EQ(parts[1], all + ";*.cue;*.pls;*.xspf");
     EXPECT_EQ(parts[2], "MPEG Audio Files (*.mp3;*.mp2;*.mp1)");
     EXPECT_EQ(parts[3], "*.mp3;*.mp2;*.mp1");
     EXPECT_EQ(parts[18], "FAAD Audio Files (.aac;*.mp4)");
     EXPECT_EQ(parts[19], "*.aac;*.mp4");  // its caption's ".aac" would match no AAC file
     EXPECT_EQ(parts[30], "True Audio Files (*.tta)");
     EXPECT_EQ(parts[34], "MPEG-4 Audio Files (*.m4a)");
+    EXPECT_EQ(parts[37], "*.cue");
+    EXPECT_EQ(parts[39], "*.pls;*.xspf");
     // Every family's patterns together are the first entry's (ogg and wav swap places).
     std::vector<std::string> seen;
     for (size_t i = 3; i < parts.size(); i += 2)
@@ -121,6 +123,7 @@ TEST(MediaFiles, DialogFilterListsEveryFamilyAfterAllFormats) {
             at = semi + 1;
         }
     std::vector<std::string> masks = player::MediaMasks();
+    for (const char* more : {"*.cue", "*.pls", "*.xspf"}) masks.push_back(more);
     std::sort(seen.begin(), seen.end());
     std::sort(masks.begin(), masks.end());
     EXPECT_EQ(seen, masks);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "player/duration.h"
 #include "player/gridhost.h"
 #include "player/m3u.h"
 #include "support/process.h"
@@ -127,6 +128,53 @@ TEST_F(Adding, FilesFromTheDialogAreScannedAfterTheHandler) {
     f->AddFileMenuClick();  // cancelled: nothing changes
     settle();
     EXPECT_EQ(f->StringGrid1.RowCount(), 2);
+}
+
+// The dialog's files in their order: a PLS file's entries (relative to its
+// folder, a stream among them), a sheet's tracks in place of the image chosen
+// with it, an XSPF file's entries with their titles and lengths.
+TEST_F(Adding, TheDialogTakesSheetsAndPlsAndXspfPlaylists) {
+    std::string root = env.dir.path + "music/";
+    std::string x = wav("x.wav", 2), y = wav("y.wav", 3), album = wav("album.wav", 4);
+    std::string cue = env.dir.file("music/album.cue",
+                                   "PERFORMER P\nFILE album.wav WAVE\nTRACK 01 AUDIO\nTITLE A\n"
+                                   "INDEX 01 00:00:00\nTRACK 02 AUDIO\nTITLE B\nINDEX 01 00:01:00\n");
+    std::string pls = env.dir.file("lists/radio.pls",
+                                   "[playlist]\nFile1=../music/x.wav\nFile2=http://radio.example/live\n"
+                                   "Title2=Radio\nLength2=-1\nNumberOfEntries=2\n");
+    std::string xspf = env.dir.file("lists/more.xspf", "<playlist><trackList><track><location>file://" + y +
+                                                           "</location><title>Y Title</title><duration>5000</duration>"
+                                                           "</track></trackList></playlist>");
+    dialogs().openAnswers = {{pls, album, cue, xspf}};
+    f->AddFileMenu1.Click();
+    EXPECT_EQ(testenv::rowsOf(f->StringGrid1), (Rows{{"", "x.wav", "0:00", x},
+                                                     {"", "Radio", "0:00", "http://radio.example/live"},
+                                                     {"", "P - A", "0:01", album + "#t=0,1"},
+                                                     {"", "P - B", "0:00", album + "#t=1"},
+                                                     {"", "Y Title", "0:05", y}}));
+    settle();
+    EXPECT_EQ(testenv::rowsOf(f->StringGrid1), (Rows{{"0001", "x", "0:02", x},
+                                                     {"0002", "Radio", "0:00", "http://radio.example/live"},
+                                                     {"0003", "P - A", "0:01", album + "#t=0,1"},
+                                                     {"0004", "P - B", "0:03", album + "#t=1"},
+                                                     {"0005", "y", "0:03", y}}));
+    EXPECT_EQ(saved().size(), 5u);
+    // The image counts its size once, however many of its tracks are listed.
+    EXPECT_EQ(f->StatusBarInfo.PanelText(1),
+              player::FormatByteSize(common::fileSize(x) + common::fileSize(y) + common::fileSize(album)));
+}
+
+TEST_F(Adding, ADroppedXspfIsImportedAsAPlaylistOfItsOwn) {
+    std::string y = wav("y.wav", 3);
+    std::string xspf = env.dir.file("lists/More.xspf",
+                                    "<playlist><trackList><track><location>../music/y.wav</location>"
+                                    "<title>Y</title></track></trackList></playlist>");
+    f->OnDropFiles({xspf});
+    settle();
+    EXPECT_EQ(f->ComboBox_Playlist.Text(), "More");
+    Rows rows = {{"0001", "y", "0:03", y}};
+    EXPECT_EQ(testenv::rowsOf(f->StringGrid1), rows);
+    EXPECT_EQ(saved("More"), rows);
 }
 
 TEST_F(Adding, ADropTakesFoldersAndMediaInOrderAndOnlyTheFirstPlaylist) {

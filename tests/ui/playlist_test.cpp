@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "app/inifile.h"
+#include "player/playlistformats.h"
+#include "support/tempdir.h"
 #include "ui/testenv.h"
 
 using testenv::Env;
@@ -133,7 +135,7 @@ TEST_F(Started, OpenImportsAPlaylistFileIntoTheFolder) {
     f->StringGrid1.SetCell(1, 0, "Renamed");  // unsaved change of the current playlist
     dialogs().openAnswers = {{outside}};
     f->OpenPLMenu.Click();
-    EXPECT_EQ(dialogs().calls.at(0).caption, "Плейлист|*.m3u;*.m3u8");
+    EXPECT_EQ(dialogs().calls.at(0).caption, "Плейлист|*.m3u;*.m3u8;*.pls;*.xspf");
     EXPECT_NE(file("default.m3u").find("Renamed"), std::string::npos);  // saved before the import
     EXPECT_EQ(f->ComboBox_Playlist.Items(), (std::vector<std::string>{"default", "Mix", "Rock"}));
     EXPECT_EQ(f->ComboBox_Playlist.Text(), "Mix");
@@ -147,11 +149,39 @@ TEST_F(Started, OpenImportsAPlaylistFileIntoTheFolder) {
     EXPECT_EQ(f->ComboBox_Playlist.Text(), "Mix");
 }
 
+// Export writes the playlist as XSPF or PLS by the name chosen, and "Open
+// playlist" takes either back as a playlist of its own.
+TEST_F(Started, ExportWritesPlsOrXspfAndOpenReadsThemBack) {
+    dialogs().saveAnswers = {std::nullopt, env.dir.path + "out", env.dir.path + "out.pls",
+                             env.dir.path + "missing/out.pls"};
+    f->ExportPLMenu.Click();  // cancelled
+    EXPECT_TRUE(testenv::TempDir::entriesOf(env.dir.path + "missing").empty());
+    f->ExportPLMenu.Click();
+    EXPECT_EQ(dialogs().calls.back().kind, "SaveFile");
+    EXPECT_EQ(dialogs().calls.back().text, "Экспортировать плейлист (PLS, XSPF)");
+    f->ExportPLMenu.Click();
+    std::vector<player::TNewRow> rows = {{tracks[0], "a.mp3", "1:01"}, {tracks[1], "b.mp3", "1:01"}};
+    EXPECT_EQ(player::ReadPlsOrXspf(env.dir.path + "out.xspf"), rows);
+    EXPECT_EQ(player::ReadPlsOrXspf(env.dir.path + "out.pls"), rows);
+    size_t calls = dialogs().calls.size();
+    f->ExportPLMenu.Click();  // no such folder: told
+    ASSERT_EQ(dialogs().calls.size(), calls + 2);
+    EXPECT_EQ(dialogs().calls.back().kind, "MessageBox");
+    EXPECT_NE(dialogs().calls.back().text.find(env.dir.path + "missing/out.pls"), std::string::npos);
+
+    dialogs().openAnswers = {{env.dir.path + "out.pls"}};
+    f->OpenPLMenu.Click();
+    EXPECT_EQ(f->ComboBox_Playlist.Text(), "out");
+    EXPECT_EQ(column(f->StringGrid1, 3), (std::vector<std::string>{tracks[0], tracks[1]}));
+    EXPECT_EQ(file("out.m3u"), "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:61,a.mp3\r\n" + tracks[0] + "\r\n#EXTINF:61,b.mp3\r\n" +
+                                   tracks[1] + "\r\n");
+}
+
 TEST_F(Started, ThePlaylistMenuOpensAboveItsButton) {
     std::vector<std::string> names;
     for (auto* item : f->PopupMenuPL.Items()) names.push_back(item->IsSeparator() ? "-" : item->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"AddPLMenu", "OpenPLMenu", "-", "UpdateListPLMenu", "-", "DelPLMenu",
-                                               "SavePLMenu", "-", "ManagerPLMenu"}));
+                                               "SavePLMenu", "ExportPLMenu", "-", "ManagerPLMenu"}));
     f->SpeedButtonControlPL.OnClick();
     EXPECT_EQ(f->PopupMenuPL.PopupCount, 1);
     EXPECT_EQ(f->PopupMenuPL.LastPlacement.Anchor, &f->SpeedButtonControlPL);

@@ -1,5 +1,6 @@
 // What we write must play, verify and read back the same in independent
-// tools: flac, metaflac, ogginfo, ffprobe and mutagen.
+// tools: flac, metaflac, ogginfo, ffprobe and mutagen; and what they wrote
+// (a CUESHEET block from metaflac) reads as they meant it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "support/tempdir.h"
 #include "support/wav.h"
 #include "tags/flac/flacbytes.h"
+#include "tags/flac/flaccuesheet.h"
 #include "tags/flac/flactaglibrary.h"
 #include "tags/readback.h"
 
@@ -242,6 +244,50 @@ TEST_F(FlacInterop, RemoveLeavesPlayableFiles) {
     }
     EXPECT_EQ(Shell("metaflac --no-utf8-convert --export-tags-to=- " + shellQuote(native)).out, "");
     ExpectOggAccepted(ogg);
+}
+
+// The block metaflac makes from a sheet: track offsets in samples, the
+// pregap's INDEX 00 before INDEX 01, and the lead-out at the end. Cut short
+// anywhere, the block reads as no sheet; a save keeps it byte for byte.
+TEST_F(FlacInterop, ReadsTheCueSheetMetaflacImported) {
+    writeFile(dir.at("sheet.cue"),
+              "FILE \"sine.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+              "  TRACK 02 AUDIO\n    INDEX 00 00:00:08\n    INDEX 01 00:00:10\n"
+              "  TRACK 03 AUDIO\n    ISRC ABCDE1234567\n    INDEX 01 00:00:20\n");
+    ASSERT_EQ(
+        Shell("metaflac --import-cuesheet-from=" + shellQuote(dir.at("sheet.cue")) + " " + shellQuote(native)).status,
+        0);
+    TFlacTag tag;
+    ASSERT_EQ(tag.LoadFromFile(native), flacSuccess);
+    TFlacCueSheet sheet;
+    ASSERT_TRUE(GetFlacCueSheet(tag, sheet));
+    ASSERT_EQ(sheet.Tracks.size(), 4u);
+    EXPECT_EQ(sheet.LeadIn, 88200u);
+    EXPECT_EQ(sheet.Tracks[0].Offset, 0u);
+    EXPECT_EQ(sheet.Tracks[1].Offset, 4704u);  // at its INDEX 00
+    ASSERT_EQ(sheet.Tracks[1].Indices.size(), 2u);
+    EXPECT_EQ(sheet.Tracks[1].Indices[1].Number, 1);
+    EXPECT_EQ(sheet.Tracks[1].Indices[1].Offset, 1176u);  // INDEX 01, from the track's offset
+    EXPECT_EQ(sheet.Tracks[2].Offset, 11760u);
+    EXPECT_EQ(sheet.Tracks[2].ISRC, "ABCDE1234567");
+    EXPECT_TRUE(sheet.Tracks[2].Audio);
+    EXPECT_EQ(sheet.Tracks[3].Number, 170);
+    EXPECT_EQ(sheet.Tracks[3].Offset, 22050u);
+
+    std::string block;
+    for (const TMetaData& m : tag.aMetaBlockOther)
+        if (m.BlockType == flacBlockCueSheet) block = m.Data.Bytes();
+    for (size_t size = 0; size < block.size(); size += 7)
+        EXPECT_FALSE(ParseCueSheetBlock(block.substr(0, size), sheet)) << size;
+    EXPECT_TRUE(sheet.Tracks.empty());
+
+    const std::string exported = Shell("metaflac --export-cuesheet-to=- " + shellQuote(native)).out;
+    EXPECT_NE(exported.find("INDEX 01 5880"), std::string::npos) << exported;
+    tag.SetText("TITLE", "Kept");
+    tag.PaddingSizeToWrite = 0;  // no room to spare: the file is rewritten
+    tag.ForceReWrite = true;
+    ASSERT_EQ(tag.SaveToFile(native), flacSuccess);
+    EXPECT_EQ(Shell("metaflac --export-cuesheet-to=- " + shellQuote(native)).out, exported);
 }
 
 }  // namespace
