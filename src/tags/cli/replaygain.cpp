@@ -66,6 +66,11 @@ bool Write(const std::string& file, const TValues& v, std::string& error) {
         set("REPLAYGAIN_ALBUM_PEAK", v.AlbumPeak, true);
     }
     result = tags.SaveToFile(file, ttAutomatic);
+    // RIFF INFO has no field for them: a WAV file takes them in an ID3v2
+    // chunk, as it takes any other tag of its own.
+    const bool riff = format == afRIFFWAVE || format == afRF64;
+    if (result == trSuccess && riff && !(tags.ID3v2Tag && tags.ID3v2Tag->Loaded()))
+        result = tags.SaveToFile(file, ttID3v2);
     if (result != trSuccess) return error = ErrorCodeToText(result), false;
 
     TTags check;

@@ -108,6 +108,8 @@ TEST(ReplayGainCommand, EachFormatGetsTheGainFFmpegsMeterGives) {
         {Make(dir, "d.ogg", noise, "-c:a libvorbis"), false},
         {Make(dir, "e.wv", stereo, "-c:a wavpack"), false},
         {Make(dir, "f.opus", stereo, "-c:a libopus -b:a 128k"), true},
+        // RIFF INFO has no such fields: an ID3v2 chunk takes them.
+        {Make(dir, "g.wav", noise, ""), false},
     };
     // An Opus header gain of -3 dB: measured as decoded, and left in place.
     const std::string& opus = cases[5].file;
