@@ -21,9 +21,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(orvelin_build_flags INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
 endif()
 if(ORVELIN_SANITIZE)
+  # GCC leaves float-to-integer overflow out of "undefined"; header fields a
+  # damaged file sets to anything end up in such conversions.
   target_compile_options(orvelin_build_flags INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(orvelin_build_flags INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(orvelin_build_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # orvelin_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

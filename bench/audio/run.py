@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Audio engine benchmarks against FFmpeg's own tools, in the same run.
 
-1. Offline: a 5-minute 44.1 kHz MP3 through ten EQ bands and the four
-   effects (orvelin-audio render) against ffmpeg with ten equalizer filters.
+1. Offline: a 5-minute 44.1 kHz MP3 decoded, through ten EQ bands, through
+   the four effects and through both (orvelin-audio render) against the
+   ffmpeg command with the same chain of its own filters.
 2. Real time: playing through SDL's dummy driver without effects, against
    ffplay on the same driver.
 CPU time is user + system of the child process, the best of a few runs.
@@ -33,7 +34,7 @@ def best(cmd, runs, env=None):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tool", required=True)
-    ap.add_argument("--play", required=True)
+    ap.add_argument("--play", help="audio_play_cpu, for the real-time part (skipped without it)")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--play-seconds", type=float, default=10)
     args = ap.parse_args()
@@ -46,16 +47,34 @@ def main():
                         "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", mp3], check=True)
         seconds = MINUTES * 60.0
 
-        ours = best([args.tool, "render", mp3, "-", "--eq", ",".join(map(str, GAINS)),
-                     "--fx", "chorus,echo,flanger,reverb"], args.runs)
+        # The same chain on both sides. The four effects with the DirectX
+        # defaults the player uses, as near as FFmpeg's filters come: it has
+        # no reverberation of its own, so four recirculating echoes at the
+        # reverb's comb delays stand in for it.
         eq = ",".join(f"equalizer=f={f}:t=o:w={5 / 12:.4f}:g={g}" for f, g in zip(CENTRES, GAINS))
-        peer = best(["ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", mp3, "-af", eq,
-                     "-c:a", "pcm_f32le", "-f", "null", "-"], args.runs)
-        print(f"offline, {MINUTES} min MP3, 10 EQ bands + chorus, echo, flanger, reverb")
-        print(f"  orvelin-audio render  cpu {ours:8.3f} s   {seconds / ours:8.1f} x real time")
-        print(f"  ffmpeg 10 equalizers  cpu {peer:8.3f} s   {seconds / peer:8.1f} x real time")
-        print(f"  ratio ffmpeg/orvelin  {peer / ours:.2f}  (goal >= 1, and >= 200 x real time)")
+        fx = ("chorus=0.5:0.9:16:0.25:1.1:2,"
+              "aecho=0.8:0.9:500:0.5,"
+              "flanger=delay=2:depth=2:regen=-50:width=50:speed=0.25,"
+              "aecho=0.8:0.7:45|53|64|76:0.45|0.4|0.35|0.3")
+        cases = [
+            ("decoding alone", [], None),
+            ("ten equalizer bands", ["--eq", ",".join(map(str, GAINS))], eq),
+            ("the four effects", ["--fx", "chorus,echo,flanger,reverb"], fx),
+            ("all together", ["--eq", ",".join(map(str, GAINS)), "--fx", "chorus,echo,flanger,reverb"], eq + "," + fx),
+        ]
+        print(f"offline, {MINUTES} min 192 kbit/s MP3: CPU seconds, best of {args.runs}")
+        print(f"  {'chain':22} {'orvelin-audio':>14} {'ffmpeg':>8} {'ratio':>7}  (goal <= 1.00)")
+        together = 0.0
+        for name, ours_args, af in cases:
+            ours = best([args.tool, "render", mp3, "-"] + ours_args, args.runs)
+            peer = best(["ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", mp3]
+                        + (["-af", af] if af else []) + ["-c:a", "pcm_f32le", "-f", "null", "-"], args.runs)
+            together = ours / peer
+            print(f"  {name:22} {ours:12.3f} s {peer:6.3f} s {ours / peer:6.2f}x   {seconds / ours:6.0f} x real time")
+        print(f"  all together: orvelin-audio / ffmpeg = {together:.2f}  (goal <= 1)")
 
+        if not args.play:
+            return 0
         env = dict(os.environ, SDL_AUDIODRIVER="dummy")
         n = args.play_seconds
         out = subprocess.run([args.play, mp3, str(n)], check=True, env=env,

@@ -1,6 +1,6 @@
 // What orvelin-tags dump does, done with TagLib: every tag of each file (all
 // of ID3v2, ID3v1 and APEv2 of an MP3, the Vorbis comment of a FLAC file,
-// APEv2 and ID3v1 of a WavPack file), the pictures and the audio
+// APEv2 and ID3v1 of a WavPack or Musepack file), the pictures and the audio
 // properties, one JSON object per file and line.
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
@@ -10,6 +10,7 @@
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/wavpackfile.h>
@@ -78,6 +79,9 @@ void Dump(const char* path) {
         line.APE(wv->APETag());
         if (auto* v1 = wv->ID3v1Tag()) line.Entries(v1->properties());
         if (wv->audioProperties()) bits = wv->audioProperties()->bitsPerSample();
+    } else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(ref.file())) {
+        line.APE(mpc->APETag());
+        if (auto* v1 = mpc->ID3v1Tag()) line.Entries(v1->properties());
     } else if (!ref.isNull() && ref.file()->tag()) {
         line.Entries(ref.file()->properties());
     }

@@ -51,6 +51,11 @@ enum Config : uint32_t {
     CONFIG_BUFFER = 0, CONFIG_UPDATEPERIOD = 1, CONFIG_CURVE_VOL = 7, CONFIG_CURVE_PAN = 8,
     CONFIG_FLOATDSP = 9, CONFIG_NET_TIMEOUT = 11, CONFIG_NET_BUFFER = 12, CONFIG_NET_PREBUF = 15,
     CONFIG_NET_PLAYLIST = 21, CONFIG_NET_READTIMEOUT = 37,
+    // Milliseconds of sound the output holds, read by Init: 0 leaves it to
+    // the output (half a second on the sound server, one callback on the
+    // device library). On DEVICE_OFFLINE Render hands out the mix this much
+    // later than it mixes it, as a device would.
+    CONFIG_DEV_BUFFER = 27,
     // Ours, a text (SetConfigPtr): a file of PEM certificates to trust for
     // HTTPS streams instead of the system's; empty: the system's.
     CONFIG_NET_CAFILE = 0x10100,

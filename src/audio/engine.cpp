@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,6 +17,7 @@
 #include "audio/mediasource.h"
 #include "audio/modulesource.h"
 #include "audio/playlist.h"
+#include "audio/pulseoutput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -39,6 +42,16 @@ T fail(int code, T value) {
 bool ok() {
     lastError = ERROR_OK;
     return true;
+}
+
+// The sound server's own protocol unless the device library's driver was
+// chosen (SDL_AUDIODRIVER names another driver, as the tests' silent and
+// disk drivers do) or ORVELIN_AUDIO_OUTPUT=sdl asks for the library.
+bool serverOutputWanted() {
+    if (const char* forced = std::getenv("ORVELIN_AUDIO_OUTPUT"); forced && *forced)
+        return std::strcmp(forced, "sdl") != 0;
+    const char* sdl = std::getenv("SDL_AUDIODRIVER");
+    return !sdl || !*sdl || std::strcmp(sdl, "pulseaudio") == 0 || std::strcmp(sdl, "pipewire") == 0;
 }
 
 std::string dotted(unsigned v) {
@@ -75,25 +88,74 @@ struct EffectOf<DX8Reverb> {
 
 }  // namespace
 
-class Engine::Impl : public detail::Clock {
+class Engine::Impl : public detail::Clock, public detail::Mixer {
 public:
     double now() const override {
-        if (offline) return static_cast<double>(rendered.load()) / devRate;
+        if (offline) return static_cast<double>(handedOut.load()) / devRate;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count();
     }
 
-    static void fillDevice(void* user, float* out, uint32_t frames) {
-        auto* self = static_cast<Impl*>(user);
-        std::fill(out, out + frames * 2, 0.0f);
-        double t0 = self->now();
-        double t1 = t0 + static_cast<double>(frames) / self->devRate;
-        {
-            std::lock_guard lock(self->mixMu);
-            for (auto& c : self->mixList) c->mix(out, frames, t0, t1, false);
+    // Mixer: on the output's thread, or on the caller's after a change.
+    void render(float* out, uint32_t frames, uint64_t played, detail::Pull pull) override {
+        std::fill(out, out + size_t{frames} * 2, 0.0f);
+        const double base = now();
+        std::lock_guard lock(mixMu);
+        // In blocks, so that a rewind finds the effects' state saved close before its point.
+        constexpr uint32_t kMixBlock = 1024;
+        for (uint32_t done = 0; done < frames;) {
+            const uint32_t n = std::min(kMixBlock, frames - done);
+            // Slides follow the clock of what is heard: these frames will be heard this much later.
+            const double t0 = base + static_cast<double>(written > played ? written - played : 0) / devRate;
+            const double t1 = t0 + static_cast<double>(n) / devRate;
+            for (auto& c : mixList) c->mix(out + size_t{done} * 2, n, t0, t1, pull, written);
+            written += n;
+            done += n;
         }
+        for (auto& c : mixList) c->heardUpTo(played);
         for (uint32_t i = 0; i < frames * 2; ++i)  // the only place that clips
-            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+            out[i] = std::min(1.0f, std::max(-1.0f, out[i]));
     }
+
+    void rewind(uint64_t frame) override {
+        std::lock_guard lock(mixMu);
+        if (frame == kNow) frame = written;
+        // Past what was mixed: the output skipped ahead, and the channels go on from where they are.
+        for (auto& c : mixList) c->rewind(std::min(frame, written));
+        written = frame;
+    }
+
+    uint64_t rendered() override {
+        std::lock_guard lock(mixMu);
+        return written;
+    }
+
+    // Frames of the output heard so far.
+    uint64_t played() {
+        if (offline) return handedOut.load();
+        return out ? out->played() : 0;
+    }
+
+    // Brings a channel's heard position up to the output's, for a caller that reads it.
+    void sync(Channel& c) {
+        if (initialized) c.heardUpTo(played());
+    }
+
+    // After a change that must be heard at once: what the output holds
+    // queued past what is about to be heard is mixed again.
+    void rewrite() {
+        if (!initialized) return;
+        if (!offline) {
+            out->rewrite();
+            return;
+        }
+        queued.clear();
+        rewind(handedOut.load());
+    }
+
+    // Frames the output may hold between the mix and the ear, and the
+    // history the effects keep for going back over them.
+    size_t queueFrames() const { return offline ? offlineQueue : out->queueFrames(); }
+    size_t effectHistory() const { return queueFrames() + 16384; }
 
     std::shared_ptr<Channel> find(Handle h) {
         reap();
@@ -123,7 +185,9 @@ public:
             mixList.erase(std::remove(mixList.begin(), mixList.end(), c), mixList.end());
         }
         for (auto o = owner.begin(); o != owner.end();) o = o->second == h ? owner.erase(o) : std::next(o);
+        const bool heard = c->playing();
         c.reset();  // joins the feeder outside every engine lock
+        if (heard) rewrite();
     }
 
     Handle add(detail::Kind kind, std::unique_ptr<detail::Source> src, uint32_t flags, const std::string& name,
@@ -135,6 +199,7 @@ public:
         s.netPrebufPercent = config[CONFIG_NET_PREBUF];
         s.logVolume = config[CONFIG_CURVE_VOL] != 0;
         s.logPan = config[CONFIG_CURVE_PAN] != 0;
+        s.queueFrames = queueFrames();
         s.clock = this;
         Handle h = next++;
         auto c = std::make_shared<Channel>(h, kind, std::move(src), flags, s, name, std::move(abort));
@@ -164,7 +229,7 @@ public:
 
     bool pauseOutput(bool paused) {
         if (!initialized) return fail(ERROR_INIT, false);
-        out.pause(paused);
+        if (out) out->pause(paused);
         devicePaused = paused;
         return ok();
     }
@@ -192,7 +257,18 @@ public:
     }
     template <class Rec>
     bool setFx(Handle fx, const Rec& in) {
-        return withFx<Rec>(fx, [&](auto& e) { e.set(in); });
+        if (!withFx<Rec>(fx, [&](auto& e) { e.set(in); })) return false;
+        effectsChanged(fx, false);
+        return true;
+    }
+    // The effects of fx's channel run again over what the output holds.
+    void effectsChanged(Handle fx, bool fresh) {
+        auto o = owner.find(fx);
+        if (o == owner.end()) return;
+        auto it = channels.find(o->second);
+        if (it == channels.end()) return;
+        it->second->effectsChanged(fresh ? fx : 0);
+        rewrite();
     }
 
     bool initialized = false;
@@ -202,13 +278,17 @@ public:
     int device = 0;
     uint32_t devRate = 44100;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
-    std::atomic<uint64_t> rendered{0};
-    detail::DeviceOutput out;
+    std::atomic<uint64_t> handedOut{0};  // offline: frames handed to Render's caller, the clock
+    uint64_t written = 0;                // frames mixed (mixMu)
+    std::unique_ptr<detail::Output> out;
+    // Offline with a device buffer: frames mixed and not yet handed out.
+    size_t offlineQueue = 0;
+    std::vector<float> queued;
 
     std::map<uint32_t, uint32_t> config = {
         {CONFIG_BUFFER, 500},     {CONFIG_UPDATEPERIOD, 100},  {CONFIG_CURVE_VOL, 0},     {CONFIG_CURVE_PAN, 0},
         {CONFIG_FLOATDSP, 0},     {CONFIG_NET_TIMEOUT, 5000},  {CONFIG_NET_BUFFER, 5000}, {CONFIG_NET_PREBUF, 75},
-        {CONFIG_NET_PLAYLIST, 0}, {CONFIG_NET_READTIMEOUT, 0},
+        {CONFIG_NET_PLAYLIST, 0}, {CONFIG_NET_READTIMEOUT, 0}, {CONFIG_DEV_BUFFER, 0},
     };
 
     Handle next = 1;
@@ -220,6 +300,7 @@ public:
     mutable std::mutex familiesMu;                        // coreFamilies, which the length queries read on any thread
     Engine::LengthProvider lengths;                       // guarded by familiesMu as well
     std::map<size_t, std::unique_ptr<detail::Fft>> ffts;
+    std::vector<float> peekBuffer;
 
     // mixMu protects mixList, which the mixer walks.
     std::mutex mixMu;
@@ -240,14 +321,28 @@ bool Engine::Init(int device, uint32_t freq, uint32_t /*flags*/) {
     d->devRate = freq >= 8000 && freq <= 192000 ? freq : 44100;
     d->offline = device == DEVICE_OFFLINE;
     d->device = device;
-    d->rendered = 0;
+    d->handedOut = 0;
+    d->written = 0;
+    d->queued.clear();
     d->epoch = std::chrono::steady_clock::now();
+    const uint32_t bufferMs = d->config[CONFIG_DEV_BUFFER];
+    d->offlineQueue = d->offline ? static_cast<size_t>(uint64_t{bufferMs} * d->devRate / 1000) : 0;
     if (!d->offline) {
-        const char* driver = device == DEVICE_NOSOUND ? "dummy" : nullptr;
-        int err = d->out.open(driver, d->devRate, &Impl::fillDevice, d.get());
-        if (err != ERROR_OK) return fail(err, false);
-        d->devRate = d->out.rate();  // before the first callback reads it
-        d->out.pause(false);
+        int err = ERROR_DEVICE;
+        if (device == DEVICE_DEFAULT && serverOutputWanted()) {
+            d->out = std::make_unique<detail::PulseOutput>();
+            err = d->out->open(nullptr, d->devRate, bufferMs, *d);
+        }
+        if (err != ERROR_OK) {
+            d->out = std::make_unique<detail::DeviceOutput>();
+            err = d->out->open(device == DEVICE_NOSOUND ? "dummy" : nullptr, d->devRate, bufferMs, *d);
+        }
+        if (err != ERROR_OK) {
+            d->out.reset();
+            return fail(err, false);
+        }
+        d->devRate = d->out->rate();  // before the first render reads it
+        d->out->pause(false);
     }
     d->initialized = true;
     return ok();
@@ -255,12 +350,13 @@ bool Engine::Init(int device, uint32_t freq, uint32_t /*flags*/) {
 
 bool Engine::Free() {
     if (!d->initialized) return fail(ERROR_INIT, false);
-    d->out.close();
+    if (d->out) d->out->close();
+    d->initialized = false;  // nothing to rewrite as the channels go
     while (!d->channels.empty()) d->erase(d->channels.begin()->first);
+    d->out.reset();
     d->plugins.clear();
     std::lock_guard lock(d->familiesMu);
     d->coreFamilies.clear();
-    d->initialized = false;
     return ok();
 }
 
@@ -269,6 +365,7 @@ bool Engine::Start() { return d->pauseOutput(false); }
 bool Engine::Stop() {
     if (!d->initialized) return fail(ERROR_INIT, false);
     for (auto& [h, c] : d->channels) c->stop();
+    d->rewrite();
     return ok();
 }
 
@@ -279,6 +376,7 @@ bool Engine::SetConfig(uint32_t option, uint32_t value) {
     if (it == d->config.end()) return fail(ERROR_ILLTYPE, false);
     if (option == CONFIG_BUFFER) value = std::clamp<uint32_t>(value, 10, 5000);
     if (option == CONFIG_NET_BUFFER) value = std::clamp<uint32_t>(value, 100, 60000);
+    if (option == CONFIG_DEV_BUFFER) value = std::min<uint32_t>(value, 5000);
     it->second = value;
     return ok();
 }
@@ -300,8 +398,8 @@ bool Engine::GetInfo(Info& info) const {
     if (!d->initialized) return fail(ERROR_INIT, false);
     info = Info{};
     info.freq = d->devRate;
-    uint32_t frames = d->offline ? 0 : d->out.bufferFrames();
-    info.minbuf = info.latency = static_cast<uint32_t>(uint64_t{frames} * 1000 / d->devRate);
+    info.minbuf = info.latency =
+        d->offline ? static_cast<uint32_t>(d->offlineQueue * 1000 / d->devRate) : d->out->latencyMs();
     return ok();
 }
 
@@ -315,7 +413,7 @@ bool Engine::GetDeviceInfo(int device, DeviceInfo& info) const {
     }
     if (device == 1) {
         info.name = "Default";
-        info.driver = d->initialized && d->device == DEVICE_DEFAULT ? d->out.driver() : "";
+        info.driver = d->initialized && d->device == DEVICE_DEFAULT && d->out ? d->out->driver() : "";
         info.flags = 1 | 2 | (d->initialized && d->device != 0 && !d->offline ? 4 : 0);
         return ok();
     }
@@ -536,6 +634,7 @@ bool Engine::ChannelPlay(Handle h, bool restart) {
     if (!c) return false;
     if (!d->offline && d->devicePaused) return fail(ERROR_START, false);
     c->play(restart, !d->offline);
+    d->rewrite();
     return ok();
 }
 
@@ -545,6 +644,7 @@ bool Engine::ChannelPause(Handle h) {
     if (!c->playing()) return fail(ERROR_NOPLAY, false);
     c->pause();
     d->waitForMixer();
+    d->rewrite();
     return ok();
 }
 
@@ -552,14 +652,19 @@ bool Engine::ChannelStop(Handle h) {
     auto c = d->find(h);
     if (!c) return false;
     c->stop();
-    if (c->autoFree()) d->erase(h);
-    else d->waitForMixer();
+    if (c->autoFree()) {
+        d->erase(h);
+    } else {
+        d->waitForMixer();
+    }
+    d->rewrite();
     return ok();
 }
 
 uint32_t Engine::ChannelIsActive(Handle h) {
     auto c = d->find(h);
     if (!c) return ACTIVE_STOPPED;
+    d->sync(*c);
     uint32_t a = c->activity();
     lastError = ERROR_OK;
     if (a == ACTIVE_PLAYING && d->devicePaused) return ACTIVE_PAUSED_DEVICE;
@@ -580,6 +685,7 @@ QWord Engine::ChannelGetPosition(Handle h, uint32_t mode) {
     auto c = d->find(h);
     if (!c) return kFail64;
     if ((mode & ~POS_DECODE) != POS_BYTE) return fail(ERROR_NOTAVAIL, kFail64);
+    d->sync(*c);
     lastError = ERROR_OK;
     return static_cast<QWord>(c->positionFrames(mode & POS_DECODE)) * c->bytesPerFrame();
 }
@@ -589,7 +695,9 @@ bool Engine::ChannelSetPosition(Handle h, QWord pos, uint32_t mode) {
     if (!c) return false;
     if ((mode & 0xFF) != POS_BYTE) return fail(ERROR_NOTAVAIL, false);
     int err = c->setPosition(static_cast<int64_t>(pos / c->bytesPerFrame()));  // whole frames, rounded down
-    return err == ERROR_OK ? ok() : fail(err, false);
+    if (err != ERROR_OK) return fail(err, false);
+    d->rewrite();
+    return ok();
 }
 
 double Engine::ChannelBytes2Seconds(Handle h, QWord pos) {
@@ -612,7 +720,9 @@ bool Engine::ChannelSetAttribute(Handle h, uint32_t attrib, float value) {
     auto c = d->find(h);
     if (!c) return false;
     int err = c->setAttribute(attrib, value);
-    return err == ERROR_OK ? ok() : fail(err, false);
+    if (err != ERROR_OK) return fail(err, false);
+    if (attrib == ATTRIB_VOL || attrib == ATTRIB_PAN) d->rewrite();
+    return ok();
 }
 
 bool Engine::ChannelGetAttribute(Handle h, uint32_t attrib, float& value) {
@@ -626,7 +736,9 @@ bool Engine::ChannelSlideAttribute(Handle h, uint32_t attrib, float value, uint3
     auto c = d->find(h);
     if (!c) return false;
     int err = c->slideAttribute(attrib, value, ms);
-    return err == ERROR_OK ? ok() : fail(err, false);
+    if (err != ERROR_OK) return fail(err, false);
+    d->rewrite();
+    return ok();
 }
 
 bool Engine::ChannelIsSliding(Handle h, uint32_t attrib) {
@@ -647,6 +759,7 @@ bool Engine::ChannelGetInfo(Handle h, ChannelInfo& info) {
 const char* Engine::ChannelGetTags(Handle h, uint32_t tags) {
     auto c = d->find(h);
     if (!c) return nullptr;
+    d->sync(*c);
     const char* t = c->tags(tags);
     return t ? (lastError = ERROR_OK, t) : fail(ERROR_NOTAVAIL, static_cast<const char*>(nullptr));
 }
@@ -673,13 +786,15 @@ int32_t Engine::ChannelGetData(Handle h, void* buffer, uint32_t length) {
     if (!c) return -1;
     const int chans = static_cast<int>(c->source().info().chans);
     const uint32_t bpf = c->bytesPerFrame();
+    d->sync(*c);
     if (length & 0x80000000u) {
         size_t n = size_t{256} << (length & 7);
         if (n > 8192 || !buffer) return fail(ERROR_ILLPARAM, -1);
         if (c->ended()) return fail(ERROR_ENDED, -1);
         auto& fft = d->ffts[n];
         if (!fft) fft = std::make_unique<detail::Fft>(n);
-        std::vector<float> frames(n * chans);
+        std::vector<float>& frames = d->peekBuffer;  // kept: the spectrum asks forty times a second
+        frames.resize(n * chans);
         if (d->offline && c->playing()) c->prefill(n);
         c->peek(frames.data(), n);
         if (!fft->magnitudes(frames.data(), n, chans, length, static_cast<float*>(buffer)))
@@ -707,10 +822,11 @@ Handle Engine::ChannelSetFX(Handle h, int type, int priority) {
     auto c = d->find(h);
     if (!c) return 0;
     // Effects run on the channel's ring, at the device's rate.
-    auto fx = detail::makeEffect(type, d->devRate, c->rate());
+    auto fx = detail::makeEffect(type, d->devRate, c->rate(), d->effectHistory());
     if (!fx) return fail(ERROR_ILLTYPE, Handle{0});
     Handle fh = c->addEffect(d->next++, std::move(fx), priority);
     d->owner[fh] = h;
+    d->rewrite();
     lastError = ERROR_OK;
     return fh;
 }
@@ -721,6 +837,7 @@ bool Engine::ChannelRemoveFX(Handle h, Handle fx) {
     auto o = d->owner.find(fx);
     if (o == d->owner.end() || o->second != h || !c->remove(fx)) return fail(ERROR_HANDLE, false);
     d->owner.erase(o);
+    d->rewrite();
     return ok();
 }
 
@@ -740,6 +857,7 @@ bool Engine::FXReset(Handle fx) {
     if (o == d->owner.end()) return fail(ERROR_HANDLE, false);
     auto c = d->find(o->second);
     if (!c || !c->withEffect(fx, [](detail::Effect& e) { e.reset(); })) return fail(ERROR_HANDLE, false);
+    d->effectsChanged(fx, true);
     return ok();
 }
 
@@ -749,6 +867,7 @@ Handle Engine::ChannelSetDSP(Handle h, DspProc proc, void* user, int priority) {
     if (!proc) return fail(ERROR_ILLPARAM, Handle{0});
     Handle dh = c->addDsp(d->next++, proc, user, priority);
     d->owner[dh] = h;
+    d->rewrite();
     lastError = ERROR_OK;
     return dh;
 }
@@ -757,18 +876,34 @@ bool Engine::ChannelRemoveDSP(Handle h, Handle dsp) { return ChannelRemoveFX(h, 
 
 uint32_t Engine::Render(float* out, uint32_t frames) {
     if (!d->initialized || !d->offline) return fail(ERROR_INIT, 0u);
-    std::fill(out, out + size_t{frames} * 2, 0.0f);
     // Render in pieces no larger than a channel's ring holds.
     constexpr uint32_t kPiece = 4096;
     for (uint32_t done = 0; done < frames;) {
-        uint32_t n = std::min(kPiece, frames - done);
-        double t0 = d->now();
-        double t1 = t0 + static_cast<double>(n) / d->devRate;
-        {
+        const uint32_t n = std::min(kPiece, frames - done);
+        float* piece = out + size_t{done} * 2;
+        const uint64_t played = d->handedOut.load();
+        if (d->offlineQueue == 0) {
+            d->render(piece, n, played, detail::Pull::All);
+            d->handedOut += n;
+            const uint64_t heard = d->handedOut.load();
             std::lock_guard lock(d->mixMu);
-            for (auto& c : d->mixList) c->mix(out + size_t{done} * 2, n, t0, t1, true);
+            for (auto& c : d->mixList) c->heardUpTo(heard);
+        } else {
+            // A device buffer: keep it full past what this piece hands out.
+            const size_t want = (d->offlineQueue + n) * 2;
+            while (d->queued.size() < want) {
+                const size_t at = d->queued.size();
+                const uint32_t more = static_cast<uint32_t>(std::min<size_t>(kPiece, (want - at) / 2));
+                d->queued.resize(at + size_t{more} * 2);
+                d->render(d->queued.data() + at, more, played, detail::Pull::All);
+            }
+            std::copy(d->queued.begin(), d->queued.begin() + ptrdiff_t{n} * 2, piece);
+            d->queued.erase(d->queued.begin(), d->queued.begin() + ptrdiff_t{n} * 2);
+            d->handedOut += n;
+            const uint64_t heard = d->handedOut.load();
+            std::lock_guard lock(d->mixMu);
+            for (auto& c : d->mixList) c->heardUpTo(heard);
         }
-        d->rendered += n;
         done += n;
     }
     d->reap();

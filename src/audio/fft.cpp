@@ -72,7 +72,8 @@ bool Fft::magnitudes(const float* frames, size_t count, int chans, uint32_t flag
         p_->fn(p_->tx, p_->out, x, sizeof(float));
         for (size_t k = 0; k < half; ++k) {
             const AVComplexFloat& c = p_->out[k];
-            out[k * passes + pass] = norm * std::hypot(c.re, c.im);
+            // Bins of samples within ±1 are far from overflowing a square: no need for hypot's care.
+            out[k * passes + pass] = norm * std::sqrt(c.re * c.re + c.im * c.im);
         }
     }
     return true;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "audio/constants.h"
 #include "audio/families.h"
@@ -93,6 +95,24 @@ std::string sniffedDemuxer(const std::string& path) {
 
 }  // namespace
 
+// An allocator whose resize leaves new floats as they are: the converter
+// writes over them at once, so zeroing them first is wasted work.
+template <class T>
+struct NoZeroing : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = NoZeroing<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 struct MediaSource::Impl {
     AVFormatContext* fc = nullptr;
     AVCodecContext* dec = nullptr;
@@ -105,16 +125,16 @@ struct MediaSource::Impl {
     // what swr was set up for, so that a change mid-stream re-creates it
     int swrFormat = -1, swrRate = 0;
     AVChannelLayout swrLayout{};
-    int64_t startTs = 0;      // stream start in stream time base
-    int64_t nextStart = 0;    // output frame of the next decoded frame
-    bool locate = false;      // take nextStart from the next frame's timestamp
-    bool calibrated = false;  // startTs has been taken from the first frame
-    int64_t skipTo = 0;       // decoded frames before this one are dropped
-    int64_t clampTo = -1;     // frames past this one are dropped (MP4 end padding)
-    int64_t preroll = 0;      // source samples decoded before a seek target
-    std::vector<float> pend;  // converted frames not yet read
-    size_t pendOff = 0;       // floats already read from pend
-    int64_t pendStart = 0;    // output frame of pend[pendOff]
+    int64_t startTs = 0;                        // stream start in stream time base
+    int64_t nextStart = 0;                      // output frame of the next decoded frame
+    bool locate = false;                        // take nextStart from the next frame's timestamp
+    bool calibrated = false;                    // startTs has been taken from the first frame
+    int64_t skipTo = 0;                         // decoded frames before this one are dropped
+    int64_t clampTo = -1;                       // frames past this one are dropped (MP4 end padding)
+    int64_t preroll = 0;                        // source samples decoded before a seek target
+    std::vector<float, NoZeroing<float>> pend;  // converted frames not yet read
+    size_t pendOff = 0;                         // floats already read from pend
+    int64_t pendStart = 0;                      // output frame of pend[pendOff]
     bool inputEof = false, eof = false;
     int errors = 0;
     std::atomic<int64_t> firstPacketPos{-1};

@@ -112,6 +112,10 @@ public:
     Property<std::string> Text;
     Property<TComboBoxStyle> Style{TComboBoxStyle::csDropDown};
     Property<bool> Sorted{false};
+    // Grey text an empty csDropDown box shows.
+    Property<std::string> TextHint;
+    // How many rows the open list shows before it scrolls.
+    Property<int> DropDownCount{8};
     // The user picked an item (or typed, for csDropDown).
     Event<> OnChange;
 

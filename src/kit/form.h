@@ -141,6 +141,10 @@ public:
     bool DispatchShortCut(uint16_t key, TShiftState shift);
     Event<const std::vector<std::string>&> OnDropFiles;
 
+    // False for a window that must never take the keyboard from what the user
+    // is doing (the track notification): showing it raises it, inactive.
+    bool ActivateOnShow = true;
+
     // What a language file may change (ui/translation.h): the title (the main
     // window's carries the version), the components' texts, except those of
     // the components named here, which the program sets while it runs. A

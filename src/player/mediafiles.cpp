@@ -134,6 +134,19 @@ bool IsMediaFile(std::string_view path) {
 
 bool IsPlaylistFile(std::string_view path) { return hasExtension(path, {".m3u", ".m3u8"}); }
 
+const std::vector<std::string>& OpenableMimeTypes() {
+    // Only types whose files carry one of the extensions above: "Open with"
+    // on a file the player then passes over would only puzzle its user.
+    static const std::vector<std::string> list = {
+        "audio/mpeg",       "audio/mp2",          "audio/x-mp2",      "audio/x-wav",       "audio/wav",
+        "audio/ogg",        "audio/x-vorbis+ogg", "audio/x-flac+ogg", "audio/x-speex+ogg", "audio/x-mo3",
+        "audio/x-it",       "audio/x-xm",         "audio/x-s3m",      "audio/x-mod",       "audio/x-ms-wma",
+        "audio/flac",       "audio/x-flac",       "audio/x-wavpack",  "audio/aac",         "audio/x-aac",
+        "audio/ac3",        "audio/x-ape",        "audio/x-musepack", "audio/x-speex",     "audio/x-tta",
+        "audio/x-opus+ogg", "audio/mp4",          "audio/x-m4a",      "audio/x-mpegurl"};
+    return list;
+}
+
 bool MatchesMask(std::string_view name, std::string_view mask) { return match(name, 0, mask, 0); }
 
 bool MatchesAnyMask(std::string_view name, const std::vector<std::string>& masks) {

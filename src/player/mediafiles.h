@@ -17,6 +17,10 @@ const std::vector<std::string>& MediaMasks();
 // By extension, ignoring case.
 bool IsMediaFile(std::string_view path);
 bool IsPlaylistFile(std::string_view path);  // ".m3u" or ".m3u8"
+// The desktop's names for the files above (with the older aliases some
+// desktops still use): what the desktop entry and the media controls say
+// the player opens.
+const std::vector<std::string>& OpenableMimeTypes();
 
 // A name against "*"/"?" masks, ignoring case.
 bool MatchesMask(std::string_view name, std::string_view mask);

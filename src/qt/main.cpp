@@ -185,8 +185,9 @@ int runPlayer(int& argc, char** argv, const app::TCommandLine& line, platform::L
     ui::TProgram program(application, system, instance, line.Arguments);
     program.Desktop = &desktop;
     orvelin::qt::PortalAppearance appearance;
-    orvelin::qt::DesktopNotifier notifier(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                          QStringLiteral("/notification-cover.png"));
+    orvelin::qt::DesktopNotifier notifier(
+        QStringLiteral(ORVELIN_DESKTOP_ID),
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/notification-cover.png"));
     program.Appearance = &appearance;
     program.Notifier = &notifier;
     program.SystemVolume = std::make_unique<platform::PulseSystemVolume>();

@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QStringList>
 
+#include "player/mediafiles.h"
 #include "ui/mediacontrol.h"
 
 namespace orvelin::qt {
@@ -68,12 +69,8 @@ QStringList toQList(const std::vector<std::string>& texts) {
     return list;
 }
 
-// The audio types the desktop entry offers the player for.
-QStringList mimeTypes() {
-    return {"audio/mpeg",  "audio/flac",     "audio/ogg",       "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4",
-            "audio/x-wav", "audio/x-ms-wma", "audio/x-wavpack", "audio/x-musepack",   "audio/x-ape",      "audio/x-mod",
-            "audio/x-xm",  "audio/x-it",     "audio/x-s3m",     "audio/x-aiff",       "audio/x-mpegurl"};
-}
+// The types the desktop entry offers the player for.
+QStringList mimeTypes() { return toQList(player::OpenableMimeTypes()); }
 }  // namespace
 
 MprisService::MprisService(ui::TMediaControl& media, QString desktopId, std::function<void()> raise,

@@ -247,7 +247,7 @@ void QtFormHost::BringToFront(ui::TForm& form) {
     QWidget* w = builder->window();
     if (w->isMinimized()) w->showNormal();
     w->raise();
-    w->activateWindow();
+    if (form.ActivateOnShow) w->activateWindow();
 }
 
 void QtFormHost::Quit() { QCoreApplication::quit(); }

@@ -104,6 +104,11 @@ void WindowBuilder::bindWindow(QWidget* w) {
     watch(form_.AcceptFiles, w, [w](const bool& on) { w->setAcceptDrops(on); });
     watch(form_.AlphaBlendValue, w, [w](const int& v) { w->setWindowOpacity(std::clamp(v, 0, 255) / 255.0); });
     if (form_.BorderStyle() == TFormBorderStyle::bsSizeToolWin) w->setWindowFlag(Qt::Tool, true);
+    if (!form_.ActivateOnShow) {
+        // Neither mapping it nor a click hands it the keyboard focus.
+        w->setAttribute(Qt::WA_ShowWithoutActivating);
+        w->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    }
     watch(form_.FormStyle, w, [w](const TFormStyle& style) {
         // Changing a flag hides a shown window; it comes back at once.
         bool shown = w->isVisible();

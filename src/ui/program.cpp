@@ -45,9 +45,7 @@ TProgram::TStartResult TProgram::Start() {
     Form1->Hooks.RandomTrack = [this] { return Form2->RandomTrack.Checked(); };
     Form1->Hooks.LanguageChanged = [this] { Form2->LanguageChanged(); };
     Form1->Hooks.ShowNotification = [this] { Form3->Popup(); };
-    Form1->Hooks.CloseNotification = [this] {
-        if (Form3->Visible()) Form3->Close();
-    };
+    Form1->Hooks.CloseNotification = [this] { Form3->Withdraw(); };
     Form1->Hooks.CloseOtherWindows = [this] {
         for (TForm* f : Forms())
             if (f != Form1.get() && f->Visible()) f->Close();

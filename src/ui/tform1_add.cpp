@@ -10,6 +10,7 @@
 
 #include "common/files.h"
 #include "common/fileurl.h"
+#include "common/log.h"
 #include "player/addmedia.h"
 #include "player/foldersearch.h"
 #include "player/m3u.h"
@@ -334,15 +335,26 @@ void TForm1::FormDropFiles(const std::vector<std::string>& names, std::function<
 void TForm1::OpenFiles(const std::vector<std::string>& names, bool play) {
     std::vector<std::string> files;
     std::string first;  // the first media file: a playlist among them is read, not played
+    // What is passed over is said in the log: the desktop shows no other sign.
     for (const std::string& name : names) {
         std::string path = name.starts_with("file:") ? common::FileUrlPath(name) : name;
-        if (path.empty()) continue;
+        if (path.empty()) {
+            common::log::warn("ui.open", "not a local file: ", name);
+            continue;
+        }
         std::error_code ec;
         std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
         if (!ec) path = absolute.string();
-        if (!common::fileExists(path)) continue;
+        if (!common::fileExists(path)) {
+            common::log::warn("ui.open", "no such file: ", name);
+            continue;
+        }
+        if (!player::IsMediaFile(path) && !player::IsPlaylistFile(path)) {
+            common::log::warn("ui.open", "not a file the player plays: ", path);
+            continue;
+        }
         if (player::IsMediaFile(path) && first.empty() && play) first = path;
-        if (player::IsMediaFile(path) || player::IsPlaylistFile(path)) files.push_back(path);
+        files.push_back(path);
     }
     if (files.empty()) return;
     FormDropFiles(files, [this, first] {

@@ -398,8 +398,9 @@ void TForm1::afterStart() {
 }
 
 void TForm1::popNotification() {
-    if (!setting(&TForm2::BaloonWindow)) return;
+    // What the last track showed goes, whether or not this one shows anything.
     if (Hooks.CloseNotification) Hooks.CloseNotification();
+    if (!setting(&TForm2::BaloonWindow)) return;
     if (Hooks.ShowNotification) Hooks.ShowNotification();
 }
 

@@ -18,6 +18,7 @@ TForm3::TForm3(TApplication& app, TForm1& form1) : TForm(app, "Form3"), form1_(f
     MinHeight.set(130);
     BorderStyle.set(TFormBorderStyle::bsSizeToolWin);
     FormStyle.set(TFormStyle::fsStayOnTop);
+    ActivateOnShow = false;
 
     PanelPicture.Align.set(TAlign::alRight);
     PanelPicture.Width.set(130);
@@ -83,12 +84,15 @@ void TForm3::FormShow() {
     Timer1.Enabled.set(true);
     AlphaBlendValue.set(210);
     emptyLabels();
-    TRect screen = Application().host().ScreenRect();
-    if (screen.Width > 0 && screen.Height > 0) {
-        Left.set(screen.Left + screen.Width - Width() - 10);
-        Top.set(screen.Top + screen.Height - Height() - 50);
-    }
+    placeInCorner();
     CopyLabels();
+}
+
+void TForm3::placeInCorner() {
+    TRect screen = Application().host().ScreenRect();
+    if (screen.Width <= 0 || screen.Height <= 0) return;
+    Left.set(screen.Left + screen.Width - Width() - 10);
+    Top.set(screen.Top + screen.Height - Height() - 50);
 }
 
 void TForm3::Popup() {
@@ -98,7 +102,16 @@ void TForm3::Popup() {
         return;
     }
     Close();
+    // Placed while hidden: it appears in its corner, never first where the
+    // desktop would put it.
+    placeInCorner();
     Show();
+}
+
+void TForm3::Withdraw() {
+    // A cover that comes later belongs to a track the bubble no longer shows.
+    bubbleWantsCover_ = false;
+    if (Visible()) Close();
 }
 
 void TForm3::notifyDesktop() {

@@ -52,10 +52,14 @@ public:
     // desktop's bubble when a notifier is set and windows cannot place
     // themselves.
     void Popup();
+    // The track it showed has ended or another starts: the window closes and
+    // a bubble no longer waits for its cover.
+    void Withdraw();
     TDesktopNotifier* Notifier = nullptr;
 
 private:
     void emptyLabels();
+    void placeInCorner();
     void notifyDesktop();
     TForm1& form1_;
     bool bubbleWantsCover_ = false;  // the last bubble went out before its track's cover was decoded

@@ -99,8 +99,12 @@ TForm7::TForm7(TApplication& app, TForm1& form1, TForm4& form4, const image::TIm
                           nullptr,
                           nullptr});
     id3v2_->BeginningSearchLength = 128;
+    // Item names the file has keep their spelling: a save changes only what was edited.
+    tags_->UpperCaseFieldNamesToWrite = false;
     layOut();
     image::ShowResourcePicture(ImageOtherTag, image::TResourcePicture::rpCoverPlaceholder, true);
+    image::ShowResourcePicture(ImageAPEPlaceholder, image::TResourcePicture::rpCoverPlaceholder, true);
+    ImageAPETag.Picture.observe([this](const TBitmapPtr& p) { ImageAPEPlaceholder.Visible.set(p == nullptr); });
     buildMenus();
     RuntimeTextComponents = {"EditFilePathTag", "LabelSizeID3v2Tag", "LabelSizeAPETag", "Edit1", "Edit2"};
 
@@ -147,7 +151,12 @@ TForm7::TForm7(TApplication& app, TForm1& form1, TForm4& form4, const image::TIm
     };
     PageControlTags.OnChange = [this] { ButtonCopyTag.Visible.set(ShownPage() != pgOther); };
 
-    form1_.Hooks.ShowTagEditor = [this] { Show(); };
+    // Opened again on another row while it shows, it loads that row's file:
+    // showing a shown window is no change of visibility, so OnShow would not run.
+    form1_.Hooks.ShowTagEditor = [this] {
+        if (Showing()) FormShow();
+        Show();
+    };
     form1_.Hooks.TagEditorShowing = [this] { return Showing(); };
     form4_.Hooks.LoadWorkingPicture = [this] { LoadWorkingPicture(); };
     form4_.Hooks.SaveTags = [this] {
@@ -213,12 +222,15 @@ void TForm7::layOut() {
         auto* genre = static_cast<TComboBox*>(pc.fields[fGenre]);
         genre->Items.set(genres);
         genre->Style.set(TComboBoxStyle::csDropDown);
+        genre->TextHint.set(hints[fGenre]);
+        genre->DropDownCount.set(24);
         pc.image->SetBounds(368, 8, 160, 160);
         pc.image->Stretch.set(true);
         pc.image->Proportional.set(true);
         pc.image->Center.set(true);
         if (pc.sizeLine) pc.sizeLine->SetBounds(368, 174, 160, 16);
     }
+    ImageAPEPlaceholder.SetBounds(368, 8, 160, 160);
 
     PanelButtons.Align.set(TAlign::alBottom);
     PanelButtons.Height.set(44);
@@ -330,6 +342,8 @@ void TForm7::FormShow() {
 }
 
 void TForm7::readAgain() {
+    // A file that cannot be read now leaves the window as it is, edits and all.
+    if (OpenFailure(EditFilePathTag.Text())) return;
     std::string ext = common::asciiUpper(common::extractFileExt(EditFilePathTag.Text()));
     if (ext == ".MP3") {
         clearPage(pgID3v2);

@@ -81,6 +81,8 @@ public:
     TEdit EditURLAPETag{&TabSheetAPE, "EditURLAPETag"};
     TLabel LabelCommentAPETag{&TabSheetAPE, "LabelCommentAPETag", "Комментарий:"};
     TMemo MemoCommentAPETag{&TabSheetAPE, "MemoCommentAPETag"};
+    // Shows through while the APE box holds no picture.
+    TImage ImageAPEPlaceholder{&TabSheetAPE, "ImageAPEPlaceholder"};
     TImage ImageAPETag{&TabSheetAPE, "ImageAPETag"};
     TLabel LabelSizeAPETag{&TabSheetAPE, "LabelSizeAPETag"};
 
@@ -182,6 +184,10 @@ public:
     // The cover-art window's picture is what the next save writes.
     void LoadWorkingPicture();
 
+    // 0 when the file can be read; else why not (trFileLocked: another
+    // program holds its lock).
+    static int OpenFailure(const std::string& path);
+
     // Bytes of the picture a page shows from the file (empty when none).
     const std::string& ShownPictureBytes(TPage page) const;
 
@@ -218,6 +224,8 @@ private:
     int saveOtherPage();
     void warn(int result, TPage p);
     bool changed(TPage p, TField f) const;
+    // A field or the picture of the page differs from what the file holds.
+    bool pendingChanges(TPage p) const;
     // The bytes of what the page's box shows: a chosen file, or the file's picture.
     std::string boxBytes(TPage p) const;
 

@@ -1,6 +1,7 @@
 // The tag editor's writes: saving a page, removing its tags, and the picture
 // commands that prepare what the next save writes.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -8,6 +9,7 @@
 #include "common/text.h"
 #include "image/imageloader.h"
 #include "tags/apev2/apev2library.h"
+#include "tags/core/stream.h"
 #include "tags/facade/tagslibrary.h"
 #include "tags/id3v1/id3v1library.h"
 #include "tags/id3v2/id3v2library.h"
@@ -56,13 +58,33 @@ void TForm7::warn(int result, TPage p) {
                                        form1_.LangAttention.Caption(), MB_ICONWARNING | MB_OK);
 }
 
+int TForm7::OpenFailure(const std::string& path) {
+    if (tags::TFileStream::Open(path, tags::TFileMode::fmOpenRead)) return tags::trSuccess;
+    return errno == EWOULDBLOCK || errno == EAGAIN ? tags::trFileLocked : tags::trErrorOpeningFile;
+}
+
+bool TForm7::pendingChanges(TPage p) const {
+    if (page(p).pending && !page(p).pending->Text().empty()) return true;
+    if (workingEdited_ && workingPage_ == p) return true;
+    for (int f = 0; f < fCount; ++f)
+        if (changed(p, TField(f)) && !(p == pgAPE && f == fURL)) return true;
+    return false;
+}
+
 void TForm7::SaveTAGS() {
     const std::string path = EditFilePathTag.Text();
     if (path.empty() || !common::fileExists(path)) return;
+    TPage p = ShownPage();
+    // A file another program holds is left alone, and so are the edits: they
+    // can be saved once it lets go.
+    if (pendingChanges(p))
+        if (int r = OpenFailure(path)) {
+            warn(r, p);
+            return;
+        }
     // The player keeps playing: a save replaces the file through a new one,
     // and the engine reads the old one through its own handle until it is done.
     form1_.TabPlayList.Enabled.set(false);
-    TPage p = ShownPage();
     int result = p == pgID3v2 ? saveID3Page() : p == pgAPE ? saveAPEPage() : saveOtherPage();
     (void)result;
     form1_.TabPlayList.Enabled.set(true);
@@ -81,6 +103,16 @@ int TForm7::saveID3Page() {
     Edit1.Text.set("");
     if (!anyField && !pictureChange) return 0;
     int last = 0;
+    // The edits go onto the tags as the file holds them now, so that nothing
+    // another program wrote since the window read them is undone.
+    id3v1_->Clear();
+    id3v1_->LoadFromFile(path);
+    id3v2_->Clear();
+    id3v2_->BeginningSearchLength = 128;
+    if (int r = id3v2_->LoadFromFile(path); r == tags::ID3V2LIBRARY_ERROR_OPENING_FILE) {
+        warn(r = tags::TranslateResult(tags::ttID3v2, r), pgID3v2);
+        return r;
+    }
 
     // ID3v1: kept in step where the file has one, made where it has no tag at
     // all; a file with only ID3v2 gets none it did not ask for.
@@ -171,6 +203,11 @@ int TForm7::saveAPEPage() {
     if (!anyField && !pictureChange) return 0;
 
     tags::TAPEv2Tag& ape = *ape_;
+    ape.Clear();
+    if (int r = ape.LoadFromFile(path); r == tags::APEV2_ERROR_OPENING_FILE) {
+        warn(r = tags::TranslateResult(tags::ttAPEv2, r), pgAPE);
+        return r;
+    }
     const bool isNew = !ape.Loaded;
     for (int f = fTitle; f <= fComment; ++f)
         if (isNew ? !FieldText(pgAPE, TField(f)).empty() : changed(pgAPE, TField(f)))
@@ -208,9 +245,14 @@ int TForm7::saveAPEPage() {
 int TForm7::saveOtherPage() {
     const std::string path = EditFilePathTag.Text();
     bool any = false;
+    for (int f = 0; f < fCount; ++f) any = any || changed(pgOther, TField(f));
+    if (!any) return 0;
+    if (int r = tags_->LoadFromFile(path); r != tags::trSuccess) {
+        warn(r, pgOther);
+        return r;
+    }
     for (int f = 0; f < fCount; ++f) {
         if (!changed(pgOther, TField(f))) continue;
-        any = true;
         const std::string text = FieldText(pgOther, TField(f));
         const std::string& name = facadeNames_[f];
         if (f == fURL) {
@@ -225,7 +267,6 @@ int TForm7::saveOtherPage() {
             tags_->SetText(name, text);
         }
     }
-    if (!any) return 0;
     int r = tags_->SaveToFile(path, tags::ttAutomatic);
     if (r != 0) warn(r, pgOther);
     return r;
@@ -239,24 +280,29 @@ void TForm7::ButtonDeleteTagsClick() {
             IDYES &&
         common::fileExists(path)) {
         // Playback goes on: a tag removal replaces the file as a save does.
-        auto removed = [&](tags::TTagType type) {
-            int r = tags::RemoveTag(path, type);
-            if (r != 0 && r != tags::trNoTagFound && r != tags::trEmptyTag) warn(r, p);
-        };
-        if (p == pgID3v2) {
-            removed(tags::ttID3v1);
-            removed(tags::ttID3v2);
-            Edit1.Text.set("");
-        } else if (p == pgAPE) {
-            removed(tags::ttAPEv2);
-            Edit2.Text.set("");
+        if (int refused = OpenFailure(path)) {
+            warn(refused, p);
         } else {
-            removed(tags::ttAutomatic);
+            auto removed = [&](tags::TTagType type) {
+                int r = tags::RemoveTag(path, type);
+                if (r != 0 && r != tags::trNoTagFound && r != tags::trEmptyTag) warn(r, p);
+            };
+            if (p == pgID3v2) {
+                // ID3v1's remover has no "no tag" answer: it is asked only about a tag that is there.
+                if (tags::TID3v1Tag v1; v1.LoadFromFile(path) == tags::ID3V1_SUCCESS) removed(tags::ttID3v1);
+                removed(tags::ttID3v2);
+                Edit1.Text.set("");
+            } else if (p == pgAPE) {
+                removed(tags::ttAPEv2);
+                Edit2.Text.set("");
+            } else {
+                removed(tags::ttAutomatic);
+            }
+            working_.reset();
+            workingEdited_ = false;
+            readAgain();
+            refreshPlaylistTitle();
         }
-        working_.reset();
-        workingEdited_ = false;
-        readAgain();
-        refreshPlaylistTitle();
     }
     // Whatever the answer, the fields as shown are saved.
     SaveTAGS();
@@ -313,7 +359,15 @@ void TForm7::SavePictureAsClick(TPage p) {
     default: ext = ".jpg"; break;
     }
     std::string path = *target;
-    if (!common::endsWithNoCase(path, ext)) path += ext;
+    if (!common::endsWithNoCase(path, ext)) {
+        path += ext;
+        // The dialog asked about the name without the extension; this one is new to the user.
+        if (common::fileExists(path) &&
+            Application().dialogs().MessageBox(
+                form1_.LangReplaceFile.Caption() + " " + common::extractFileName(path) + "?",
+                form1_.LangAttention.Caption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
     if (!common::writeFileAtomic(path, bytes))
         Application().dialogs().MessageBox(form1_.LangErrorWritingFile.Caption() + " " + path,
                                            form1_.LangError.Caption(), MB_ICONERROR);

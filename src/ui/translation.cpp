@@ -102,6 +102,10 @@ void collect(Collector& c, TComponent& comp) {
         c.text("Hint", static_cast<TEdit&>(comp).Hint);
         c.text("TextHint", static_cast<TEdit&>(comp).TextHint);
         break;
+    case TControlKind::ComboBox:
+        c.text("Hint", static_cast<TComboBox&>(comp).Hint);
+        c.text("TextHint", static_cast<TComboBox&>(comp).TextHint);
+        break;
     case TControlKind::TabControl:
         c.text("Hint", static_cast<TTabControl&>(comp).Hint);
         c.tabs(static_cast<TTabControl&>(comp).Tabs);
@@ -129,7 +133,6 @@ void collect(Collector& c, TComponent& comp) {
     case TControlKind::ListBox:
     case TControlKind::Memo:
     // Only the hint: the items and panels are the program's own texts.
-    case TControlKind::ComboBox:
     case TControlKind::StatusBar: c.text("Hint", static_cast<TControl&>(comp).Hint); break;
     // Nothing to read.
     case TControlKind::Form:

@@ -269,8 +269,8 @@ TEST_F(ChannelEffects, EqualizerBandActsOnThePlayingChannelAndCanBeRemoved) {
 }
 
 // The ring holds half a second ahead of what is heard; a change of an effect
-// must not wait for it. What ChannelGetData has shown stays as shown (it is
-// what will be heard), so the bound is the span it last read, else nothing.
+// must not wait for it, nor for the frames a spectrum read has run through
+// the effects already: they run again with the new setting.
 TEST_F(ChannelEffects, AChangeIsHeardAtOnceAndWithoutAStep) {
     constexpr double kTone = 990.52734375;
     auto levelDb = [&](const std::vector<float>& out, size_t begin, size_t count) {
@@ -286,9 +286,8 @@ TEST_F(ChannelEffects, AChangeIsHeardAtOnceAndWithoutAStep) {
     struct Case {
         const char* name;
         bool spectrumShown;
-        size_t bound;  // frames that may still sound as before the change
     };
-    for (Case c : {Case{"playing", false, 0}, Case{"spectrum shown", true, 1024}}) {
+    for (Case c : {Case{"playing", false}, Case{"spectrum shown", true}}) {
         SCOPED_TRACE(c.name);
         Handle eq = o.e.ChannelSetFX(h, FX_DX8_PARAMEQ, 1);
         ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, 0}));
@@ -302,21 +301,18 @@ TEST_F(ChannelEffects, AChangeIsHeardAtOnceAndWithoutAStep) {
 
         ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, -12}));
         auto out = o.render(4096);
-        if (c.bound) {
-            EXPECT_NEAR(levelDb(out, 0, c.bound), 0, 0.1);
-        }
         // Past the filter's own settling (about 40 samples here) the new gain holds.
-        EXPECT_NEAR(levelDb(out, c.bound + 256, 2048), -12, 0.3);
+        EXPECT_NEAR(levelDb(out, 256, 2048), -12, 0.3);
         EXPECT_LT(maxStep(out), toneStep * 1.05);
 
         // Back to 0 dB and up to +6: the filter glides, the output never jumps.
         ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, 0}));
         out = o.render(4096);
-        EXPECT_NEAR(levelDb(out, c.bound + 256, 2048), 0, 0.3);
+        EXPECT_NEAR(levelDb(out, 256, 2048), 0, 0.3);
         EXPECT_LT(maxStep(out), toneStep * 1.05);
         ASSERT_TRUE(o.e.FXSetParameters(eq, DX8ParamEq{float(kTone), 5, 6}));
         out = o.render(4096);
-        EXPECT_NEAR(levelDb(out, c.bound + 256, 2048), 6, 0.3);
+        EXPECT_NEAR(levelDb(out, 256, 2048), 6, 0.3);
         EXPECT_LT(maxStep(out), toneStep * 2 * 1.05);
         ASSERT_TRUE(o.e.ChannelRemoveFX(h, eq));
     }

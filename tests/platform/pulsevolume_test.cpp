@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "support/files.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -25,16 +30,30 @@ struct PrivateServer : ::testing::Test {
     void SetUp() override {
         if (run("command -v pulseaudio").status != 0) GTEST_SKIP() << "pulseaudio is not installed";
         env = "PULSE_RUNTIME_PATH=" + shellQuote(dir.path) + " PULSE_SERVER=" + shellQuote("unix:" + dir.path + "s");
-        // Daemonised, it returns once the server listens.
-        auto started = run(env + " pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disable-shm " + "-L " +
-                           shellQuote("module-native-protocol-unix auth-anonymous=1 socket=" + dir.path + "s") +
-                           " -L " + shellQuote("module-null-sink sink_name=silent"));
-        ASSERT_EQ(started.status, 0) << started.err;
+        ASSERT_NO_FATAL_FAILURE(startServer());
         setenv("PULSE_SERVER", ("unix:" + dir.path + "s").c_str(), 1);
     }
     void TearDown() override {
         unsetenv("PULSE_SERVER");
         if (!env.empty()) run(env + " pulseaudio --kill");
+    }
+    void startServer() {
+        // Daemonised, it returns once the server listens.
+        auto started = run(env + " pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disable-shm " + "-L " +
+                           shellQuote("module-native-protocol-unix auth-anonymous=1 socket=" + dir.path + "s") +
+                           " -L " + shellQuote("module-null-sink sink_name=silent"));
+        ASSERT_EQ(started.status, 0) << started.err;
+    }
+    // Returns once the server's process has ended.
+    void stopServer() {
+        int pid = std::atoi(testenv::readFile(dir.path + "pid").c_str());
+        ASSERT_GT(pid, 0);
+        int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(ended, 0);
+        run(env + " pulseaudio --kill");
+        pollfd wait{ended, POLLIN, 0};
+        EXPECT_EQ(poll(&wait, 1, 60000), 1) << "the server did not end";
+        close(ended);
     }
     std::string pactl(const std::string& args) { return run(env + " pactl " + args).out; }
 };
@@ -65,6 +84,10 @@ struct Reports {
         return changed.wait_for(lock, std::chrono::seconds(60),
                                 [&] { return last && std::abs(*last - volume) < 0.005; });
     }
+    bool waitForNoDevice() {
+        std::unique_lock lock(m);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return count > 0 && !last; });
+    }
 };
 
 TEST_F(PrivateServer, FollowsTheDefaultSinkBothWays) {
@@ -90,6 +113,27 @@ TEST_F(PrivateServer, FollowsTheDefaultSinkBothWays) {
     ASSERT_TRUE(reports.waitForCount(before + 1));
     EXPECT_NE(pactl("get-sink-mute silent").find("yes"), std::string::npos);
     EXPECT_EQ(device.Muted(), true);
+}
+
+TEST_F(PrivateServer, FindsTheServerAgainAfterItRestarts) {
+    pactl("set-sink-volume silent 40%");
+    Reports reports;
+    platform::PulseSystemVolume device;
+    device.OnChanged = [&](std::optional<double> v) { reports.add(v); };
+    device.Start();
+    ASSERT_TRUE(reports.waitFor(0.40));
+
+    ASSERT_NO_FATAL_FAILURE(stopServer());
+    ASSERT_TRUE(reports.waitForNoDevice());
+    EXPECT_FALSE(device.Volume());
+
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    pactl("set-sink-volume silent 70%");
+    ASSERT_TRUE(reports.waitFor(0.70));
+    // And the new server is written to.
+    device.SetVolume(0.30);
+    ASSERT_TRUE(reports.waitFor(0.30));
+    EXPECT_NE(pactl("get-sink-volume silent").find("30%"), std::string::npos);
 }
 
 TEST(PulseSystemVolume, WithoutAServerNothingWaitsAndNothingIsWritten) {

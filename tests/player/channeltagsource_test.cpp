@@ -56,3 +56,27 @@ TEST(ChannelTagSource, RadioHeadersAndTitleReachTheFacade) {
     EXPECT_FALSE(tags.Loaded);
     EXPECT_EQ(tags.Count(), 0);
 }
+
+TEST(ChannelTagSource, ATrackerModulesNameReachesTheFacade) {
+    TempDir dir;
+    writeFile(dir.at("a.mod"), tinyModule());
+    Offline o;
+    const audio::Handle music =
+        o.e.MusicLoad(dir.at("a.mod"), 0, 0, audio::UNICODE | audio::MUSIC_PRESCAN | audio::SAMPLE_FLOAT, 1);
+    ASSERT_NE(music, 0u) << audio::Engine::ErrorGetCode();
+    player::ChannelTagSource source(o.e, music);
+    tags::TTags tags;
+    ASSERT_EQ(tags.LoadFromBASS(source), 0);
+    EXPECT_TRUE(tags.Loaded);
+    EXPECT_EQ(tags.GetText("MOD MUSIC NAME"), "tiny");
+    EXPECT_EQ(tags.Exists("StreamTitle"), -1);
+
+    // A stream is no tracker music: it has no module name.
+    const std::string path = dir.at("tone.mp3");
+    ASSERT_TRUE(ffmpeg("-f lavfi -i sine=frequency=700:duration=1 -c:a libmp3lame " + path));
+    const audio::Handle stream = o.e.StreamCreateFile(path, 0, 0, audio::UNICODE);
+    ASSERT_NE(stream, 0u);
+    player::ChannelTagSource streamSource(o.e, stream);
+    ASSERT_EQ(tags.LoadFromBASS(streamSource), 0);
+    EXPECT_EQ(tags.Exists("MOD MUSIC NAME"), -1);
+}

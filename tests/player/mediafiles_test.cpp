@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "common/files.h"
 #include "player/mediafiles.h"
+#include "support/files.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -38,6 +41,55 @@ TEST(MediaFiles, ExtensionsAndMasksIgnoreCase) {
         {"a.b.c", "*.*.c", true},    {"abc", "a*b*c*", true},        {"acb", "a*b*c", false},
     };
     for (const Mask& m : masks) EXPECT_EQ(player::MatchesMask(m.name, m.mask), m.match) << m.name << " " << m.mask;
+}
+
+// The desktop entry offers the player for the types it opens, and each type
+// stands for files it takes, by the desktop's own table of types.
+TEST(MediaFiles, TheDesktopEntryOffersThePlayerForWhatItOpens) {
+    const std::vector<std::string>& types = player::OpenableMimeTypes();
+    std::string entry = testenv::readFile(ORVELIN_SOURCE_DIR "/resources/desktop/org.orvelin.Orvelin.desktop");
+    size_t at = entry.find("\nMimeType=");
+    ASSERT_NE(at, std::string::npos);
+    std::string line = entry.substr(at + 10, entry.find('\n', at + 1) - at - 10);
+    std::string joined;
+    for (const std::string& t : types) joined += t + ";";
+    EXPECT_EQ(line, joined);
+
+    std::string globs = testenv::readFile("/usr/share/mime/globs2");
+    std::string aliases = testenv::readFile("/usr/share/mime/aliases");
+    if (globs.empty()) GTEST_SKIP() << "no table of types here (shared-mime-info)";
+    std::multimap<std::string, std::string> extensionsOf, typesOf;  // "weight:type:*.ext"
+    std::istringstream globLines(globs);
+    for (std::string l; std::getline(globLines, l);) {
+        size_t a = l.find(':'), b = l.find(':', a + 1);
+        if (l.empty() || l[0] == '#' || b == std::string::npos || l.compare(b + 1, 2, "*.") != 0) continue;
+        std::string type = l.substr(a + 1, b - a - 1), ext = l.substr(b + 2, l.find(':', b + 1) - b - 2);
+        extensionsOf.emplace(type, ext);
+        typesOf.emplace(ext, type);
+    }
+    std::map<std::string, std::string> canonical;
+    std::istringstream aliasLines(aliases);
+    for (std::string alias, type; aliasLines >> alias >> type;) canonical[alias] = type;
+    auto opens = [](const std::string& ext) {
+        return player::IsMediaFile("a." + ext) || player::IsPlaylistFile("a." + ext);
+    };
+    for (const std::string& t : types) {
+        std::string type = canonical.count(t) ? canonical[t] : t;
+        auto [from, to] = extensionsOf.equal_range(type);
+        EXPECT_TRUE(std::any_of(from, to, [&](const auto& e) { return opens(e.second); }))
+            << t << ": the player takes none of its files";
+    }
+    std::vector<std::string> extensions = {".m3u", ".m3u8"};
+    for (const std::string& e : player::MediaExtensions()) extensions.push_back(e);
+    for (const std::string& e : extensions) {
+        auto [from, to] = typesOf.equal_range(e.substr(1));
+        bool audio = false, offered = false;
+        for (auto it = from; it != to; ++it) {
+            audio |= it->second.rfind("audio/", 0) == 0;
+            offered |= std::find(types.begin(), types.end(), it->second) != types.end();
+        }
+        EXPECT_TRUE(!audio || offered) << e << ": a sound file the desktop entry does not offer the player for";
+    }
 }
 
 TEST(MediaFiles, DialogFilterListsEveryFamilyAfterAllFormats) {

@@ -1,11 +1,12 @@
 // The small windows and the desktop services as the front end builds them:
-// the manager's list in columns, the URL window's frame, keys typed into the
-// search box, the clipboard, and the file manager asked over a private bus.
+// the manager's list in columns, the URL window's frame, the tag editor's
+// pages and fields, keys typed into the search box, the clipboard, and the
+// file manager asked over a private bus.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -13,14 +14,16 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <cstdio>
 #include <memory>
 
+#include "qt/privatebus.h"
 #include "qt/services.h"
 #include "qt/shownwindow.h"
 #include "qt/windowbuilder.h"
+#include "ui/tform7.h"
 
 using namespace ui;
 using orvelin::qt::WindowBuilder;
@@ -90,6 +93,60 @@ TEST_F(AuxView, KeysTypedIntoTheSearchBoxAreTextNotCommands) {
     EXPECT_EQ(run->t.dialogs.calls[0].text, f->LangQuestionCleanStori.Caption());
 }
 
+TEST_F(AuxView, TheTagEditorShowsThePagesOfTheFileAndItsFields) {
+    // No tag at all: the fields are empty, the pages still those of an MP3 file.
+    const std::string mp3 = env.dir.file("music/a.mp3", std::string(4096, '\0'));
+    env.dir.file("config/Orvelin Project/Orvelin/Playlist/default.m3u", "#EXTM3U\n#EXTINF:1,a\n" + mp3 + "\n");
+    env.dir.file("config/Orvelin Project/Orvelin/Config/Option.ini", "[Option]\r\nPlaylist=default\r\n");
+    start();
+    TForm7& w = *run->program.Form7;
+    other = std::make_unique<WindowBuilder>(w);
+    other->build();
+    f->StringGrid1.SetRow(0);
+    f->FileInfoPLMenu.Click();
+    QApplication::processEvents();
+    QWidget* window = other->window();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    auto* tabs = other->widgetAs<QTabWidget>(w.PageControlTags);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "ID3v2 and ID3v1");
+    EXPECT_EQ(tabs->tabText(1), "APE");
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_FALSE(tabs->isTabVisible(2));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    auto* path = other->widgetAs<QLineEdit>(w.EditFilePathTag);
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->isReadOnly());
+    EXPECT_EQ(path->text().toStdString(), mp3);
+    auto* title = other->widgetAs<QLineEdit>(w.EditTitleID3v2Tag);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->placeholderText(), "Название");
+    for (TComboBox* genre : {&w.ComboboxGenreID3v2Tag, &w.ComboboxGenreAPETag, &w.ComboboxGenreOtherTag}) {
+        auto* box = other->widgetAs<QComboBox>(*genre);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isEditable());
+        ASSERT_NE(box->lineEdit(), nullptr);
+        EXPECT_EQ(box->lineEdit()->placeholderText(), "Жанр");
+        EXPECT_EQ(box->maxVisibleItems(), 24);
+        EXPECT_EQ(box->count(), 148);
+    }
+    EXPECT_TRUE(other->widgetOf(&w.ButtonCopyTag)->isVisible());
+
+    // The APE page's empty box lets its placeholder show.
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(w.ShownPage(), TForm7::pgAPE);
+    EXPECT_TRUE(other->widgetOf(&w.ImageAPEPlaceholder)->isVisible());
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(w.Showing());
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST(Desktop, AFileOnTheClipboardPastesAsTheFileItself) {
     testenv::TempDir dir;
     std::string file = dir.file("Мой трек 1.mp3", "x");
@@ -118,20 +175,9 @@ public:
 };
 
 TEST(Desktop, TheFileManagerIsAskedToShowTheFileOverTheSessionBus) {
-    // Our own bus daemon, ended by its id.
-    FILE* daemon = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-    ASSERT_NE(daemon, nullptr);
-    char address[512] = {}, pid[32] = {};
-    bool started = std::fgets(address, sizeof address, daemon) && std::fgets(pid, sizeof pid, daemon);
-    ::pclose(daemon);
-    ASSERT_TRUE(started) << "dbus-daemon did not start";
-    struct Stop {
-        int pid;
-        ~Stop() { ::kill(pid, SIGTERM); }
-    } stop{std::atoi(pid)};
-    QString bus = QString::fromUtf8(address).trimmed();
-
-    QDBusConnection managerSide = QDBusConnection::connectToBus(bus, "file-manager");
+    testenv::PrivateBus bus;
+    ASSERT_TRUE(bus.started()) << "dbus-daemon did not start";
+    QDBusConnection managerSide = bus.connect("file-manager");
     ASSERT_TRUE(managerSide.isConnected());
     FakeFileManager manager;
     ASSERT_TRUE(managerSide.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
@@ -139,7 +185,7 @@ TEST(Desktop, TheFileManagerIsAskedToShowTheFileOverTheSessionBus) {
 
     testenv::TempDir dir;
     std::string file = dir.file("a song.mp3", "x");
-    orvelin::qt::QtDesktop desktop(QDBusConnection::connectToBus(bus, "player"));
+    orvelin::qt::QtDesktop desktop(bus.connect("player"));
     ASSERT_TRUE(desktop.ShowInFileManager(file));
     manager.arrived.exec();
     EXPECT_EQ(manager.asked.interface(), "org.freedesktop.FileManager1");
@@ -148,8 +194,6 @@ TEST(Desktop, TheFileManagerIsAskedToShowTheFileOverTheSessionBus) {
     EXPECT_EQ(manager.asked.arguments()[0].toStringList(),
               QStringList{QUrl::fromLocalFile(QString::fromStdString(file)).toString()});
     EXPECT_EQ(manager.asked.arguments()[1].toString(), "");
-    QDBusConnection::disconnectFromBus("player");
-    QDBusConnection::disconnectFromBus("file-manager");
 }
 
 }  // namespace

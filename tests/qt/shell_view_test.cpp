@@ -4,8 +4,12 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPalette>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <functional>
+#include <optional>
 
+#include "qt/services.h"
 #include "qt/shownwindow.h"
 #include "qt/themes.h"
 
@@ -81,6 +85,75 @@ TEST_F(Shown, TheNotificationWindowIsAToolWindowOnTopThatStaysWhileThePointerRes
     n.Close();
     EXPECT_FALSE(w->isVisible());
     f->Close();
+}
+
+// Records where the window is at the moment it appears.
+class ShownAt : public QObject {
+public:
+    std::optional<QPoint> at;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && !at) at = static_cast<QWidget*>(o)->geometry().topLeft();
+        return false;
+    }
+};
+
+// The notification as the program shows it, through the front end's own
+// window host, over the shown main window.
+struct Notifying : Shown {
+    orvelin::qt::QtFormHost host;
+    std::optional<ui::TApplication> app;
+    std::optional<ui::TForm> standIn;  // this application's main form: closing the notification ends nothing
+    std::optional<ui::TForm3> n;
+    std::optional<orvelin::qt::WindowBuilder> nb;
+    std::function<void(const ui::TBitmapPtr&)> picture;
+    QWidget* w = nullptr;
+
+    void startNotifying() {
+        start();
+        app.emplace(run->t.dispatcher, run->t.dialogs, host);
+        standIn.emplace(*app, "StandIn");
+        picture = f->Hooks.NotificationPicture;
+        n.emplace(*app, *f);
+        nb.emplace(*n);
+        w = nb->build();
+        host.add(*n, *nb);
+    }
+    void TearDown() override {
+        if (!n) return;
+        nb.reset();
+        f->Hooks.NotificationPicture = picture;
+        f->Close();
+    }
+};
+
+TEST_F(Notifying, TheWindowAppearsInItsCorner) {
+    startNotifying();
+    ShownAt shown;
+    w->installEventFilter(&shown);
+    n->Popup();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(shown.at);
+    EXPECT_EQ(shown.at->x(), screen.width() - n->Width() - 10);
+    EXPECT_EQ(shown.at->y(), screen.height() - n->Height() - 50);
+}
+
+// Qt's offscreen platform activates every window it shows, whatever the
+// window asks; under X (ctest runs this on Xvfb) the window's own wishes count.
+TEST_F(Notifying, TheWindowLeavesTheKeyboardWhereItWasOnX11) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs X: QT_QPA_PLATFORM=xcb under Xvfb";
+    startNotifying();
+    QWidget* main = builder->window();
+    main->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), main);
+    for (int track = 0; track < 2; ++track) {
+        n->Popup();
+        QApplication::processEvents();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), main) << "track " << track;
+    }
 }
 
 }  // namespace

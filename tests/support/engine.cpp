@@ -6,7 +6,8 @@ namespace testenv {
 
 using namespace audio;
 
-Offline::Offline(uint32_t rate, AddOns addOns) {
+Offline::Offline(uint32_t rate, AddOns addOns, uint32_t deviceBufferMs) {
+    e.SetConfig(CONFIG_DEV_BUFFER, deviceBufferMs);
     e.Init(DEVICE_OFFLINE, rate, 0);
     if (addOns == AddOns::all)
         for (const AddOnInfo& a : e.AddOns()) e.PluginLoad(a.name, 0);

@@ -16,7 +16,8 @@ enum class AddOns { none, all };
 
 struct Offline {
     audio::Engine e;
-    explicit Offline(uint32_t rate = 44100, AddOns addOns = AddOns::none);
+    // deviceBufferMs: how much later than it mixes Render hands the mix out, as a device's buffer would.
+    explicit Offline(uint32_t rate = 44100, AddOns addOns = AddOns::none, uint32_t deviceBufferMs = 0);
     std::vector<float> render(uint32_t frames);  // interleaved stereo
     // Renders until the channel stops (or maxFrames), returning all frames.
     std::vector<float> renderToEnd(audio::Handle h, uint32_t maxFrames = 10 * 48000);

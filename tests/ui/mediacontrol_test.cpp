@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/fileurl.h"
 #include "support/engine.h"
+#include "support/logcapture.h"
 #include "support/uithread.h"
 #include "support/wav.h"
 #include "ui/testenv.h"
@@ -224,7 +225,13 @@ TEST_F(MediaControl, FilesFromOutsideJoinThePlaylistAndTheFirstPlays) {
                                     "file://otherhost/x.wav", e.dir.path + "music/missing.wav"});
     ASSERT_EQ(run->start(), ui::TProgram::TStartResult::Run);
     f = &run->form();
+    testenv::LogCapture log;
     f->OnActivate();
+    // Each file passed over is named in the log (a missing path may be a
+    // folder or a switch: the command line never takes it for a file).
+    std::string passedOver = log.text();
+    for (const char* name : {"notes.txt", "file://otherhost/x.wav"})
+        EXPECT_NE(passedOver.find(name), std::string::npos) << name << " in " << passedOver;
     ASSERT_TRUE(testenv::pumpUntil(run->t.dispatcher, [&] { return !f->Adding(); }));
     run->t.dispatcher.processMessages();
 

@@ -301,6 +301,15 @@ TEST_F(Notification, WhereWindowsCannotPlaceThemselvesTheDesktopsBubbleShowsWith
     f->Hooks.NotificationPicture(cover);
     ASSERT_EQ(notifier.sent.size(), 2u);
     EXPECT_EQ(notifier.sent[1].cover, cover);
+
+    // A track without a cover, then the option turned off: a picture of a
+    // later track sends nothing.
+    f->NextButton.OnClick();
+    ASSERT_EQ(notifier.sent.size(), 3u);
+    run->program.Form2->BaloonWindow.Checked.set(false);
+    f->PrevButton.OnClick();
+    f->Hooks.NotificationPicture(cover);
+    EXPECT_EQ(notifier.sent.size(), 3u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Arbitrary bytes as an MPEG or DSD stream behind an ID3v2 tag and as
 // WavPack, Musepack and Monkey's Audio headers: the properties are finite,
-// and an MPEG length is no longer than the bytes can hold at the lowest
-// bit rate (8 kbit/s, a millisecond a byte), whatever its headers claim.
+// and an MPEG or Musepack length is no longer than the bytes can hold,
+// whatever the headers claim: MPEG at its lowest bit rate (8 kbit/s, a
+// millisecond a byte), Musepack at a bit a frame.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMonkey a;
     a.LoadFromStream(in, 0, 0);
     if (!std::isfinite(w.FDuration) || !std::isfinite(p.Duration()) || !std::isfinite(a.FDuration)) __builtin_trap();
+    // A Musepack frame takes at least a bit (SV8, each packet of 3 bytes or
+    // more adding one frame that may take none) or 20 (SV4 to SV7).
+    const double frames = p.FSV8 ? double(p.FSampleCount) / 1152 : p.FFrameCount;
+    if (frames > double(size) * 9 + 1) __builtin_trap();
     (void)p.BitRate();
     return 0;
 }

@@ -1,14 +1,26 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/constants.h"
 #include "audio/fx/effect.h"
 
 namespace audio::detail {
 
-Echo::Echo(uint32_t rate) : rate_(rate) {
-    for (auto& l : line_) l.resize(static_cast<size_t>(2.0 * rate) + 2);
+Echo::Echo(uint32_t rate, size_t history) : rate_(rate) {
+    for (auto& l : line_) l.resize(static_cast<size_t>(2.0 * rate) + 2 + history);
     set(p_);
+}
+
+size_t Echo::stateSize() const { return sizeof(size_t); }
+void Echo::saveState(unsigned char* to) const {
+    size_t w = line_[0].pos();  // both lines move together
+    std::memcpy(to, &w, sizeof w);
+}
+void Echo::loadState(const unsigned char* from) {
+    size_t w;
+    std::memcpy(&w, from, sizeof w);
+    for (auto& l : line_) l.setPos(w);
 }
 
 int Echo::type() const { return FX_DX8_ECHO; }

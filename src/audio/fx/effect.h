@@ -11,18 +11,28 @@ namespace audio::detail {
 
 // An effect on interleaved float frames (1 or 2 channels) at a fixed rate.
 // Parameters change between blocks; reset() clears delay lines and filters.
+//
+// The running state (filter memories, LFO phases, the write positions of the
+// delay lines) can be saved between two blocks and loaded again later, with
+// the parameters of the time of loading: the channel does so to run the
+// frames already queued for the output again after a change. The delay lines
+// keep `history` frames beyond their longest delay, so that going back that
+// far finds their older contents intact.
 class Effect {
 public:
     virtual ~Effect() = default;
     virtual int type() const = 0;
     virtual void process(float* buf, size_t frames, int chans) = 0;
     virtual void reset() = 0;
+    virtual size_t stateSize() const = 0;
+    virtual void saveState(unsigned char* to) const = 0;
+    virtual void loadState(const unsigned char* from) = 0;
 };
 
 // nullptr for an unsupported type. The effect processes frames at `rate`; a
 // band of the equalizer keeps below a third of `channelRate` (the rate of the
 // channel it belongs to, 0 = `rate`), whatever rate it runs at.
-std::unique_ptr<Effect> makeEffect(int type, uint32_t rate, uint32_t channelRate = 0);
+std::unique_ptr<Effect> makeEffect(int type, uint32_t rate, uint32_t channelRate = 0, size_t history = 0);
 
 // A ring of floats whose size is a power of two, read at a delay behind the write index.
 class DelayLine {
@@ -32,13 +42,15 @@ public:
     float at(size_t delay) const { return buf_[(w_ - delay) & mask_]; }
     float frac(double delay) const  // linear interpolation between neighbours
     {
-        auto d = static_cast<size_t>(delay);
+        auto d = static_cast<int64_t>(delay);  // a signed conversion is one instruction
         float t = static_cast<float>(delay - static_cast<double>(d));
-        float a = at(d), b = at(d + 1);
+        float a = at(static_cast<size_t>(d)), b = at(static_cast<size_t>(d) + 1);
         return a + (b - a) * t;
     }
     void write(float v) { buf_[w_ & mask_] = v; }
     void advance() { ++w_; }
+    size_t pos() const { return w_; }
+    void setPos(size_t w) { w_ = w; }
 
 private:
     std::vector<float> buf_{0.0f};
@@ -56,10 +68,13 @@ struct Lfo {
 template <class Params, bool IsFlanger>
 class Modulation final : public Effect {
 public:
-    explicit Modulation(uint32_t rate);
+    explicit Modulation(uint32_t rate, size_t history = 0);
     int type() const override;
     void process(float* buf, size_t frames, int chans) override;
     void reset() override;
+    size_t stateSize() const override;
+    void saveState(unsigned char* to) const override;
+    void loadState(const unsigned char* from) override;
     const Params& get() const { return p_; }
     void set(const Params& p);
 
@@ -80,10 +95,13 @@ using Flanger = Modulation<DX8Flanger, true>;
 
 class Echo final : public Effect {
 public:
-    explicit Echo(uint32_t rate);
+    explicit Echo(uint32_t rate, size_t history = 0);
     int type() const override;
     void process(float* buf, size_t frames, int chans) override;
     void reset() override;
+    size_t stateSize() const override;
+    void saveState(unsigned char* to) const override;
+    void loadState(const unsigned char* from) override;
     const DX8Echo& get() const { return p_; }
     void set(const DX8Echo& p);
 
@@ -100,6 +118,9 @@ public:
     int type() const override;
     void process(float* buf, size_t frames, int chans) override;
     void reset() override;
+    size_t stateSize() const override;
+    void saveState(unsigned char* to) const override;
+    void loadState(const unsigned char* from) override;
     const DX8ParamEq& get() const { return p_; }
     void set(const DX8ParamEq& p);
     // Bands that follow each other in a chain, run as one: the same output
@@ -118,10 +139,13 @@ private:
 
 class Reverb final : public Effect {
 public:
-    explicit Reverb(uint32_t rate);
+    explicit Reverb(uint32_t rate, size_t history = 0);
     int type() const override;
     void process(float* buf, size_t frames, int chans) override;
     void reset() override;
+    size_t stateSize() const override;
+    void saveState(unsigned char* to) const override;
+    void loadState(const unsigned char* from) override;
     const DX8Reverb& get() const { return p_; }
     void set(const DX8Reverb& p);
 

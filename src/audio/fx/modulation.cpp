@@ -1,6 +1,7 @@
 // Chorus and flanger: a delay line read at an offset swept by an LFO.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/constants.h"
 #include "audio/fx/effect.h"
@@ -23,6 +24,13 @@ P clamped(P p, float maxDelay) {
     return p;
 }
 
+struct ModulationState {
+    size_t w;  // both lines move together
+    float dryL[2], dryR[2];
+    double lfoMin, lfoMax;
+    bool sine;
+};
+
 }  // namespace
 
 void Lfo::setup(bool isSine, double freq, double rate) {
@@ -39,9 +47,9 @@ void Lfo::setup(bool isSine, double freq, double rate) {
 }
 
 template <class P, bool F>
-Modulation<P, F>::Modulation(uint32_t rate) : rate_(rate) {
+Modulation<P, F>::Modulation(uint32_t rate, size_t history) : rate_(rate) {
     // Longest delay plus full depth, with room for the interpolation neighbour.
-    size_t longest = static_cast<size_t>((F ? 4.0 : 20.0) * rate / 1000.0 * 1.5) + 8;
+    size_t longest = static_cast<size_t>((F ? 4.0 : 20.0) * rate / 1000.0 * 1.5) + 8 + history;
     lineL_.resize(longest);
     if (F) lineR_.resize(longest);
     update();
@@ -75,6 +83,38 @@ void Modulation<P, F>::reset() {
     lineR_.clear();
     dryL_[0] = dryL_[1] = dryR_[0] = dryR_[1] = 0;
     lfo_.setup(p_.lWaveform == 1, p_.fFrequency, rate_);
+}
+
+template <class P, bool F>
+size_t Modulation<P, F>::stateSize() const {
+    return sizeof(ModulationState);
+}
+
+template <class P, bool F>
+void Modulation<P, F>::saveState(unsigned char* to) const {
+    ModulationState s{};
+    s.w = lineL_.pos();
+    std::copy(dryL_, dryL_ + 2, s.dryL);
+    std::copy(dryR_, dryR_ + 2, s.dryR);
+    s.lfoMin = lfo_.min;
+    s.lfoMax = lfo_.max;
+    s.sine = lfo_.sine;
+    std::memcpy(to, &s, sizeof s);
+}
+
+template <class P, bool F>
+void Modulation<P, F>::loadState(const unsigned char* from) {
+    ModulationState s;
+    std::memcpy(&s, from, sizeof s);
+    lineL_.setPos(s.w);
+    lineR_.setPos(s.w);
+    std::copy(s.dryL, s.dryL + 2, dryL_);
+    std::copy(s.dryR, s.dryR + 2, dryR_);
+    // The phase of one waveform means nothing to the other.
+    if (s.sine == lfo_.sine) {
+        lfo_.min = s.lfoMin;
+        lfo_.max = s.lfoMax;
+    }
 }
 
 template <class P, bool F>

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/constants.h"
 #include "audio/fx/effect.h"
@@ -39,6 +40,20 @@ void ParamEq::set(const DX8ParamEq& p) {
 
 void ParamEq::reset() {
     for (int c = 0; c < 2; ++c) x1_[c] = x2_[c] = y1_[c] = y2_[c] = 0;
+}
+
+size_t ParamEq::stateSize() const { return 8 * sizeof(double); }
+void ParamEq::saveState(unsigned char* to) const {
+    for (const double* v : {x1_, x2_, y1_, y2_}) {
+        std::memcpy(to, v, 2 * sizeof(double));
+        to += 2 * sizeof(double);
+    }
+}
+void ParamEq::loadState(const unsigned char* from) {
+    for (double* v : {x1_, x2_, y1_, y2_}) {
+        std::memcpy(v, from, 2 * sizeof(double));
+        from += 2 * sizeof(double);
+    }
 }
 
 bool ParamEq::settled() const {
@@ -81,7 +96,8 @@ void ParamEq::processCascade(ParamEq* const* bands, size_t count, float* buf, si
         v2d v{s[0], s[1]};
         for (size_t k = 0; k < n; ++k) {
             State& b = st[k];
-            v2d y = b.b0 * v + b.b1 * b.x1 + b.b2 * b.x2 - b.a1 * b.y1 - b.a2 * b.y2;
+            // The terms of the band's own history first: only the last waits for the band before.
+            v2d y = b.b1 * b.x1 + b.b2 * b.x2 - b.a1 * b.y1 - b.a2 * b.y2 + b.b0 * v;
             b.x2 = b.x1;
             b.x1 = v;
             b.y2 = b.y1;
@@ -123,8 +139,8 @@ void ParamEq::process(float* buf, size_t frames, int chans) {
         for (size_t i = 0; i < frames; ++i) {
             float* s = buf + 2 * i;
             double xl = s[0], xr = s[1];
-            double yl = b0 * xl + b1 * xl1 + b2 * xl2 - a1 * yl1 - a2 * yl2;
-            double yr = b0 * xr + b1 * xr1 + b2 * xr2 - a1 * yr1 - a2 * yr2;
+            double yl = b1 * xl1 + b2 * xl2 - a1 * yl1 - a2 * yl2 + b0 * xl;
+            double yr = b1 * xr1 + b2 * xr2 - a1 * yr1 - a2 * yr2 + b0 * xr;
             xl2 = xl1;
             xl1 = xl;
             yl2 = yl1;
@@ -152,7 +168,7 @@ void ParamEq::process(float* buf, size_t frames, int chans) {
         for (size_t i = 0; i < frames; ++i) {
             float* s = buf + i * chans + c;
             double x = *s;
-            double y = b0_ * x + b1_ * x1 + b2_ * x2 - a1_ * y1 - a2_ * y2;
+            double y = b1_ * x1 + b2_ * x2 - a1_ * y1 - a2_ * y2 + b0_ * x;
             x2 = x1;
             x1 = x;
             y2 = y1;

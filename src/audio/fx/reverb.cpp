@@ -2,6 +2,7 @@
 // the four fields of the DirectX 8 reverb record.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/constants.h"
 #include "audio/fx/effect.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr float kDiffusion = 0.61803401f;
 }
 
-Reverb::Reverb(uint32_t rate) : rate_(rate) {
+Reverb::Reverb(uint32_t rate, size_t history) : rate_(rate) {
     const double q = std::pow(2.0, 0.25);
     long t0 = std::lround(0.045 * rate);
     long t1 = std::lround(t0 * q);
@@ -27,13 +28,37 @@ Reverb::Reverb(uint32_t rate) : rate_(rate) {
     comb_[2] = static_cast<size_t>(t1 - a5);
     comb_[3] = static_cast<size_t>(t3 - a5);
     for (int i = 0; i < 4; ++i) {
-        combLine_[i].resize(comb_[i] + 1);
-        apLine_[i].resize(allpass_[i / 2] + 1);
+        combLine_[i].resize(comb_[i] + 1 + history);
+        apLine_[i].resize(allpass_[i / 2] + 1 + history);
     }
     set(p_);
 }
 
 int Reverb::type() const { return FX_DX8_REVERB; }
+
+namespace {
+struct ReverbState {
+    float damp[4];
+    size_t w;  // every line moves on together
+};
+}  // namespace
+
+size_t Reverb::stateSize() const { return sizeof(ReverbState); }
+void Reverb::saveState(unsigned char* to) const {
+    ReverbState s{};
+    std::copy(damp_, damp_ + 4, s.damp);
+    s.w = combLine_[0].pos();
+    std::memcpy(to, &s, sizeof s);
+}
+void Reverb::loadState(const unsigned char* from) {
+    ReverbState s;
+    std::memcpy(&s, from, sizeof s);
+    std::copy(s.damp, s.damp + 4, damp_);
+    for (int i = 0; i < 4; ++i) {
+        combLine_[i].setPos(s.w);
+        apLine_[i].setPos(s.w);
+    }
+}
 
 void Reverb::set(const DX8Reverb& p) {
     p_ = p;
@@ -73,22 +98,33 @@ void Reverb::reset() {
 }
 
 void Reverb::process(float* buf, size_t frames, int chans) {
+    // The four combs, and the all-pass after each, side by side in one vector.
+    using v4 = float __attribute__((vector_size(16)));
+    const v4 g1 = {g1_[0], g1_[1], g1_[2], g1_[3]};
+    const v4 g2 = {g2_[0], g2_[1], g2_[2], g2_[3]};
+    const v4 keep = 1 - g2;
+    const v4 ap = {ap_[0], ap_[0], ap_[1], ap_[1]};
+    const v4 tiny = {1e-30f, 1e-30f, 1e-30f, 1e-30f};
+    v4 damp = {damp_[0], damp_[1], damp_[2], damp_[3]};
     for (size_t n = 0; n < frames; ++n) {
         float* s = buf + n * chans;
         float l = s[0], r = chans > 1 ? s[1] : s[0];
-        const float in[4] = {wet_ * l + 1e-30f, wet_ * r + 1e-30f, -wet_ * r + 1e-30f, wet_ * l + 1e-30f};
-        float y[4];
+        const v4 in = v4{wet_ * l, wet_ * r, -wet_ * r, wet_ * l} + tiny;
+        // Comb with one-pole damping in its loop: highs decay faster.
+        const v4 d = {combLine_[0].at(comb_[0]), combLine_[1].at(comb_[1]), combLine_[2].at(comb_[2]),
+                      combLine_[3].at(comb_[3])};
+        damp = keep * d + g2 * damp;
+        const v4 w = in + g1 * damp;
+        // Diffusing all-pass on the comb output.
+        const v4 z = v4{apLine_[0].at(allpass_[0]), apLine_[1].at(allpass_[0]), apLine_[2].at(allpass_[1]),
+                        apLine_[3].at(allpass_[1])} *
+                     ap;
+        const v4 v = d + kDiffusion * z;
+        const v4 y = z - kDiffusion * v;
         for (int i = 0; i < 4; ++i) {
-            // Comb with one-pole damping in its loop: highs decay faster.
-            float d = combLine_[i].at(comb_[i]);
-            damp_[i] = (1 - g2_[i]) * d + g2_[i] * damp_[i];
-            combLine_[i].write(in[i] + g1_[i] * damp_[i]);
+            combLine_[i].write(w[i]);
             combLine_[i].advance();
-            // Diffusing all-pass on the comb output.
-            float z = apLine_[i].at(allpass_[i / 2]) * ap_[i / 2];
-            float v = d + kDiffusion * z;
-            y[i] = z - kDiffusion * v;
-            apLine_[i].write(v);
+            apLine_[i].write(v[i]);
             apLine_[i].advance();
         }
         float outL = dry_ * l + y[0] + y[2];
@@ -100,6 +136,7 @@ void Reverb::process(float* buf, size_t frames, int chans) {
             s[0] = (outL + outR) * 0.5f;
         }
     }
+    for (int i = 0; i < 4; ++i) damp_[i] = damp[i];
 }
 
 }  // namespace audio::detail

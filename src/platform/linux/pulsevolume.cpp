@@ -6,12 +6,23 @@
 #include <cmath>
 #include <string>
 
+#include "common/log.h"
+
 namespace platform {
+
+namespace {
+// Waits between attempts to reach a server that went away or never came:
+// quick at first (a restarting server is back within a second), then rarely.
+constexpr pa_usec_t kFirstRetry = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kLastRetry = 30 * PA_USEC_PER_SEC;
+}  // namespace
 
 struct PulseSystemVolume::State {
     PulseSystemVolume* owner = nullptr;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
+    pa_time_event* retry = nullptr;
+    pa_usec_t retryDelay = kFirstRetry;
     bool ready = false;
     std::string sink;  // the default sink's name, empty until known
     pa_channel_map map{};
@@ -35,11 +46,50 @@ struct PulseSystemVolume::State {
     void queryDefaultSink() {
         if (pa_operation* op = pa_context_get_server_info(context, &State::onServerInfo, this)) pa_operation_unref(op);
     }
+    pa_mainloop_api* api() { return pa_threaded_mainloop_get_api(loop); }
+
+    // A new context for each attempt: a failed one cannot connect again.
+    void connect() {
+        writesInFlight = 0;  // the old context's writes never answer
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Orvelin");
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "orvelin");
+        context = pa_context_new_with_proplist(api(), "Orvelin", props);
+        pa_proplist_free(props);
+        if (!context) return;
+        pa_context_set_state_callback(context, &State::onState, this);
+        // Starting a server is not the volume bar's business.
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) scheduleRetry();
+    }
+    void dropContext() {
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+    void scheduleRetry() {
+        if (retry) return;
+        struct timeval at;
+        pa_timeval_add(pa_gettimeofday(&at), retryDelay);
+        retry = api()->time_new(api(), &at, &State::onRetry, this);
+        retryDelay = std::min(retryDelay * 2, kLastRetry);
+    }
+    static void onRetry(pa_mainloop_api* a, pa_time_event* e, const struct timeval*, void* self) {
+        auto* s = static_cast<State*>(self);
+        a->time_free(e);
+        s->retry = nullptr;
+        s->dropContext();
+        s->connect();
+    }
+
     static void onState(pa_context* c, void* self) {
         auto* s = static_cast<State*>(self);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
             s->ready = true;
+            s->retryDelay = kFirstRetry;
             pa_context_set_subscribe_callback(c, &State::onEvent, s);
             auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
             if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr)) pa_operation_unref(op);
@@ -47,7 +97,13 @@ struct PulseSystemVolume::State {
             break;
         }
         case PA_CONTEXT_FAILED:
-        case PA_CONTEXT_TERMINATED: s->lost(); break;
+        case PA_CONTEXT_TERMINATED:
+            // The server went away or never answered: the bar waits, and the
+            // server is looked for again until it is back.
+            if (s->ready) common::log::info("platform.volume", "the sound server went away; looking for it again");
+            s->lost();
+            s->scheduleRetry();
+            break;
         default: break;
         }
     }
@@ -96,28 +152,17 @@ void PulseSystemVolume::Start() {
     if (s_->loop) return;
     s_->loop = pa_threaded_mainloop_new();
     if (!s_->loop) return;
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Orvelin");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "orvelin");
-    s_->context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(s_->loop), "Orvelin", props);
-    pa_proplist_free(props);
-    if (!s_->context) return;
-    pa_context_set_state_callback(s_->context, &State::onState, s_.get());
-    // Starting a server is not the volume bar's business; one that starts later is found.
-    auto flags = static_cast<pa_context_flags_t>(PA_CONTEXT_NOAUTOSPAWN | PA_CONTEXT_NOFAIL);
-    if (pa_context_connect(s_->context, nullptr, flags, nullptr) < 0) return;
+    pa_threaded_mainloop_lock(s_->loop);
+    s_->connect();
+    pa_threaded_mainloop_unlock(s_->loop);
     pa_threaded_mainloop_start(s_->loop);
 }
 
 PulseSystemVolume::~PulseSystemVolume() {
     if (!s_->loop) return;
     pa_threaded_mainloop_stop(s_->loop);
-    if (s_->context) {
-        pa_context_set_state_callback(s_->context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(s_->context, nullptr, nullptr);
-        pa_context_disconnect(s_->context);
-        pa_context_unref(s_->context);
-    }
+    if (s_->retry) s_->api()->time_free(s_->retry);
+    s_->dropContext();
     pa_threaded_mainloop_free(s_->loop);
 }
 

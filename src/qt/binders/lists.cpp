@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <functional>
@@ -38,7 +39,17 @@ void watchItems(Model& m, Widget* w, Select select) {
 QWidget* comboBox(BinderContext&, TControl& c, QWidget* parent) {
     auto& m = static_cast<TComboBox&>(c);
     auto* b = new QComboBox(parent);
-    watch(m.Style, b, [b](const TComboBoxStyle& st) { b->setEditable(st == TComboBoxStyle::csDropDown); });
+    // An editable box shows the hint in its line edit, made anew with each change of style.
+    auto hint = [b, &m] {
+        b->setPlaceholderText(toQ(m.TextHint()));
+        if (b->lineEdit()) b->lineEdit()->setPlaceholderText(toQ(m.TextHint()));
+    };
+    watch(m.Style, b, [b, hint](const TComboBoxStyle& st) {
+        b->setEditable(st == TComboBoxStyle::csDropDown);
+        hint();
+    });
+    watch(m.TextHint, b, [hint](const std::string&) { hint(); });
+    watch(m.DropDownCount, b, [b](const int& n) { b->setMaxVisibleItems(n); });
     watchItems(m, b, [b](int i) { b->setCurrentIndex(i); });
     watch(m.Text, b, [b](const std::string& t) {
         if (b->isEditable() && b->currentText() != toQ(t)) {

@@ -75,7 +75,7 @@ DumpLine DumpFile(TTags& tags, const std::string& fileName, bool native) {
     w.BeginObject();
     w.Key("file").String(fileName);
     w.Key("result").Int(result);
-    w.Key("format").Int(GetAudioFormat(fileName));
+    w.Key("format").Int(tags.AudioFormat);
     w.Key("loaded").Bool(tags.Loaded);
     WriteEntries(w, tags);
     WritePictures(w, tags);

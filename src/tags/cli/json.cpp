@@ -8,10 +8,23 @@
 
 namespace tags::cli {
 
-std::string JsonQuote(std::string_view s) {
-    std::string out = "\"";
+namespace {
+
+// Appends s quoted. Runs of plain ASCII are copied as they are; only the
+// other bytes are decoded, so that invalid UTF-8 still becomes U+FFFD.
+void AppendQuoted(std::string& out, std::string_view s) {
+    out += '"';
     size_t pos = 0;
     while (pos < s.size()) {
+        size_t plain = pos;
+        while (plain < s.size()) {
+            const auto c = static_cast<unsigned char>(s[plain]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+            ++plain;
+        }
+        out.append(s.data() + pos, plain - pos);
+        pos = plain;
+        if (pos == s.size()) break;
         char32_t cp = common::decodeUtf8(s, pos);
         switch (cp) {
         case '"': out += "\\\""; break;
@@ -31,7 +44,15 @@ std::string JsonQuote(std::string_view s) {
             }
         }
     }
-    return out += '"';
+    out += '"';
+}
+
+}  // namespace
+
+std::string JsonQuote(std::string_view s) {
+    std::string out;
+    AppendQuoted(out, s);
+    return out;
 }
 
 void JsonWriter::BeforeValue() {
@@ -73,7 +94,7 @@ JsonWriter& JsonWriter::EndArray() {
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
     BeforeValue();
-    FOut += JsonQuote(key);
+    AppendQuoted(FOut, key);
     FOut += ':';
     FAfterKey = true;
     return *this;
@@ -81,13 +102,15 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
 
 JsonWriter& JsonWriter::String(std::string_view value) {
     BeforeValue();
-    FOut += JsonQuote(value);
+    AppendQuoted(FOut, value);
     return *this;
 }
 
 JsonWriter& JsonWriter::Int(int64_t value) {
     BeforeValue();
-    FOut += std::to_string(value);
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    FOut.append(buf, ec == std::errc() ? end : buf);
     return *this;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,11 @@ namespace tags {
 
 namespace {
 constexpr int64_t kCopyBlock = 1 << 20;
-}
+
+// The cache of the last stream closed on this thread, kept for the next:
+// a scan opens thousands of files one after the other.
+thread_local std::unique_ptr<char[]> tSpareCache;
+}  // namespace
 
 int64_t TStream::GetSize() {
     int64_t pos = Seek(0, TSeekOrigin::soCurrent);
@@ -58,7 +63,8 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileMode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
+    // Not blocking: a FIFO would wait for a writer before it is refused below.
+    case TFileMode::fmOpenRead: flags |= O_RDONLY | O_NONBLOCK; break;
     case TFileMode::fmOpenReadWrite:
     case TFileMode::fmOpenReadWriteShared: flags |= O_RDWR; break;
     case TFileMode::fmCreate: flags |= O_RDWR | O_CREAT; break;
@@ -66,9 +72,10 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& path, TFileMod
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (mode == TFileMode::fmOpenRead && !S_ISREG(st.st_mode))) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        errno = EISDIR;
+        errno = err;
         return nullptr;
     }
     int lock = mode == TFileMode::fmOpenRead || mode == TFileMode::fmOpenReadWriteShared ? LOCK_SH : LOCK_EX;
@@ -98,10 +105,19 @@ std::unique_ptr<TFileStream> TFileStream::Adopt(int fd, std::string path) {
     return std::unique_ptr<TFileStream>(new TFileStream(fd, std::move(path)));
 }
 
-TFileStream::~TFileStream() { ::close(fd_); }
+TFileStream::~TFileStream() {
+    ::close(fd_);
+    if (cache_ && !tSpareCache) tSpareCache = std::move(cache_);
+}
 
 namespace {
-constexpr int64_t kWindow = 64 * 1024;
+// Reads this large go straight into the caller's buffer: a whole tag or
+// picture is read once and not cached.
+constexpr int64_t kDirectRead = 16 * 1024;
+// A fetch reads two blocks, and twice as many as the last one while a
+// parser reads on through the file.
+constexpr int64_t kFirstRun = 2;
+constexpr int64_t kLongestRun = 8;
 
 int64_t ReadAt(int fd, char* p, int64_t count, int64_t at) {
     int64_t done = 0;
@@ -115,26 +131,81 @@ int64_t ReadAt(int fd, char* p, int64_t count, int64_t at) {
 }
 }  // namespace
 
+TFileStream::TBlock* TFileStream::CachedBlock(int64_t index) {
+    for (TBlock& b : blocks_)
+        if (b.index == index) return &b;
+    return nullptr;
+}
+
+TFileStream::TBlock* TFileStream::FetchBlocks(int64_t index) {
+    if (!cache_)
+        cache_ =
+            tSpareCache ? std::move(tSpareCache) : std::make_unique_for_overwrite<char[]>(kBlockCount * kBlockSize);
+    const int64_t lastBlock = (size_ - 1) / kBlockSize;
+    int64_t run = index > 0 && CachedBlock(index - 1) ? std::min(2 * run_, kLongestRun) : kFirstRun;
+    run = std::min(run, lastBlock - index + 1);
+    TBlock* fetched[kLongestRun];
+    iovec parts[kLongestRun];
+    int n = 0;
+    for (; n < run && (n == 0 || !CachedBlock(index + n)); ++n) {
+        TBlock* victim = &blocks_[0];
+        for (TBlock& b : blocks_)
+            if (b.used < victim->used) victim = &b;
+        victim->index = index + n;
+        victim->length = 0;
+        victim->used = ++clock_;
+        fetched[n] = victim;
+        parts[n] = {BlockBytes(*victim), static_cast<size_t>(kBlockSize)};
+    }
+    run_ = n;
+    int64_t at = index * kBlockSize, got = 0;
+    for (int i = 0; i < n;) {
+        ssize_t r = ::preadv(fd_, parts + i, n - i, static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += r;
+        // A short read (a signal, the end of the file) resumes after the
+        // blocks it filled.
+        while (i < n && got >= (i + 1) * kBlockSize) ++i;
+        if (i < n) {
+            const int64_t into = got - i * kBlockSize;
+            parts[i] = {BlockBytes(*fetched[i]) + into, static_cast<size_t>(kBlockSize - into)};
+            if (at + got >= size_) break;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        fetched[i]->length = std::clamp<int64_t>(got - i * kBlockSize, 0, kBlockSize);
+        if (fetched[i]->length == 0) fetched[i]->index = -1;
+    }
+    return fetched[0]->length > 0 ? fetched[0] : nullptr;
+}
+
+int64_t TFileStream::ReadCached(char* p, int64_t count) {
+    if (count >= kDirectRead) {
+        const int64_t n = ReadAt(fd_, p, count, pos_);
+        pos_ += n;
+        return n;
+    }
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t index = pos_ / kBlockSize, offset = pos_ % kBlockSize;
+        TBlock* b = CachedBlock(index);
+        if (!b) b = FetchBlocks(index);
+        if (!b || b->length <= offset) break;
+        b->used = ++clock_;
+        const int64_t n = std::min(count - done, b->length - offset);
+        std::memcpy(p + done, BlockBytes(*b) + offset, static_cast<size_t>(n));
+        done += n;
+        pos_ += n;
+    }
+    return done;
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
     auto* p = static_cast<char*>(buffer);
     if (readOnly_) {
         if (count <= 0 || pos_ >= size_) return 0;
-        count = std::min(count, size_ - pos_);
-        const int64_t windowEnd = windowStart_ + static_cast<int64_t>(window_.size());
-        if (pos_ < windowStart_ || pos_ + count > windowEnd) {
-            if (count >= kWindow) {
-                const int64_t n = ReadAt(fd_, p, count, pos_);
-                pos_ += n;
-                return n;
-            }
-            window_.resize(static_cast<size_t>(std::min(kWindow, size_ - pos_)));
-            window_.resize(static_cast<size_t>(ReadAt(fd_, window_.data(), int64_t(window_.size()), pos_)));
-            windowStart_ = pos_;
-            count = std::min<int64_t>(count, static_cast<int64_t>(window_.size()));
-        }
-        std::memcpy(p, window_.data() + (pos_ - windowStart_), static_cast<size_t>(count));
-        pos_ += count;
-        return count;
+        return ReadCached(p, std::min(count, size_ - pos_));
     }
     int64_t done = 0;
     while (done < count) {
@@ -199,6 +270,12 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
+    if (pos_ == GetSize()) {
+        // Appending, as most writers do: no bytes zeroed only to be overwritten.
+        data_.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+        pos_ += count;
+        return count;
+    }
     if (pos_ + count > GetSize()) data_.resize(static_cast<size_t>(pos_ + count));
     std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
     pos_ += count;

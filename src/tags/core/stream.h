@@ -42,7 +42,7 @@ public:
 };
 
 enum class TFileMode {
-    fmOpenRead,       // others may read but not write (shared advisory lock)
+    fmOpenRead,       // a regular file others may read but not write (shared advisory lock)
     fmOpenReadWrite,  // exclusive access (exclusive advisory lock)
     // Read-write while others keep reading (shared advisory lock): enough to
     // overwrite bytes in place while another program plays the file.
@@ -76,13 +76,27 @@ private:
     std::string path_;
     bool good_ = true;
     // A file opened only for reading, under a shared lock that keeps our own
-    // writers out, is read through a window of its bytes with the position
-    // and size kept here: parsers that read a few bytes at a time and seek
-    // back and forth cost no system call each.
+    // writers out, is read through a small cache of its 4 KiB blocks, with
+    // the position and size kept here: parsers that read a few bytes at a
+    // time and go back and forth between the head and the tail of a file cost
+    // no system call each, and no block is fetched twice.
+    struct TBlock {
+        int64_t index = -1;
+        int64_t length = 0;
+        uint64_t used = 0;
+    };
+    static constexpr int kBlockCount = 16;
+    TBlock* CachedBlock(int64_t index);
+    TBlock* FetchBlocks(int64_t index);
+    char* BlockBytes(const TBlock& b) { return cache_.get() + (&b - blocks_) * kBlockSize; }
+    int64_t ReadCached(char* p, int64_t count);
+    static constexpr int64_t kBlockSize = 4096;
     bool readOnly_ = false;
     int64_t pos_ = 0, size_ = 0;
-    std::string window_;
-    int64_t windowStart_ = 0;
+    std::unique_ptr<char[]> cache_;
+    TBlock blocks_[kBlockCount];
+    uint64_t clock_ = 0;
+    int64_t run_ = 0;  // blocks the last fetch read
 };
 
 // A growable stream held in memory; owns its bytes.

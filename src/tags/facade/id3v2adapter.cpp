@@ -148,11 +148,9 @@ void TID3v2FormatTag::Convert(const TID3v2Tag& tag, TUnifiedTags& out, bool pars
             out.PicturesSkipped = out.PicturesSkipped || tag.Frame(i)->DataSkipped();
             if (!parseCoverArts) continue;
             TUnifiedPicture p;
-            TMemoryStream image;
             uint8_t type = 0;
-            if (!tag.GetCoverPictureStream(i, image, p.MIMEType, p.Description, type)) continue;
+            if (!tag.GetCoverPictureInfo(i, p.MIMEType, p.Description, type, &p.Data)) continue;
             p.CoverType = type;
-            p.Data = std::move(image.Bytes());
             out.Pictures.push_back(std::move(p));
             continue;
         } else {

@@ -90,10 +90,10 @@ bool TTags::AnyFormatLoaded() const {
 
 int TTags::LoadFromFile(const std::string& fileName) {
     Clear();
-    if (!common::fileExists(fileName)) return trErrorOpeningFile;
     // Held with a shared lock for the whole load, so no writer changes the
-    // file between one format's reader and the next; also tells an
-    // unreadable file from one without tags.
+    // file between one format's reader and the next; also tells a missing or
+    // unreadable file, or one that is not a regular file, from one without
+    // tags.
     std::unique_ptr<TFileStream> hold = TFileStream::Open(fileName, TFileMode::fmOpenRead);
     if (!hold) return trErrorOpeningFile;
 
@@ -109,13 +109,14 @@ int TTags::LoadFromFile(const std::string& fileName) {
             if (hold->SetPosition(0)) FormatTag(type)->LoadFromFile(fileName, options);
         });
     }
+    Guarded([&] { AudioFormat = GetAudioFormat(*hold); });
     // The other readers know the file better; WMA is the last guess.
     options.Buffered = false;
     options.OpenFile = nullptr;
-    if (!ID3v2Tag->Loaded() && !WAVTag->Loaded() && GetAudioFormat(*hold) == afUnknown)
+    if (!ID3v2Tag->Loaded() && !WAVTag->Loaded() && AudioFormat == afUnknown)
         Guarded([&] { WMATag->LoadFromFile(fileName, options); });
 
-    LoadStreamProperties(nullptr, fileName, common::asciiUpper(common::extractFileExt(fileName)));
+    LoadStreamProperties(*hold, common::asciiUpper(common::extractFileExt(fileName)));
     FileName = fileName;
     Loaded = AnyFormatLoaded();
     LoadTags();
@@ -131,7 +132,8 @@ int TTags::LoadFromStream(TStream& stream, bool buffered) {
         options.Buffered = buffered && (type == ttFlac || type == ttID3v2 || type == ttMP4);
         Guarded([&] { FormatTag(type)->LoadFromStream(stream, options); });
     }
-    LoadStreamProperties(&stream, {}, {});
+    Guarded([&] { AudioFormat = stream.SetPosition(0) ? GetAudioFormat(stream) : afUnknown; });
+    LoadStreamProperties(stream, {});
     FileName.clear();
     Loaded = AnyFormatLoaded();
     LoadTags();
@@ -147,9 +149,7 @@ int TTags::LoadFromMemory(const void* address, int32_t size) {
     return LoadFromStream(stream, true);
 }
 
-// A file load runs each reader only on its own extension; a stream load
-// runs every reader that is asked for.
-void TTags::LoadStreamProperties(TStream* stream, const std::string& fileName, const std::string& extension) {
+void TTags::LoadStreamProperties(TStream& stream, const std::string& extension) {
     int64_t apev2Size = APEv2Tag->Loaded() ? APEv2Tag->TagSize() : 0;
     int64_t id3v2Size = ID3v2Tag->Loaded() ? ID3v2Tag->TagSize() : 0;
     int64_t restSize = apev2Size + (ID3v1Tag->Loaded() ? 128 : 0);
@@ -167,14 +167,12 @@ void TTags::LoadStreamProperties(TStream* stream, const std::string& fileName, c
         {ParseMonkeyAudioAttributes, ".APE", spkMonkey, SourceAudioAttributes.MonkeyAttributes, id3v2Size, restSize},
     };
     for (Reader& r : readers) {
-        if (!r.wanted || (!stream && extension != r.extension) || !FFactory.PropertiesReader) continue;
+        if (!r.wanted || (!extension.empty() && extension != r.extension) || !FFactory.PropertiesReader) continue;
         std::unique_ptr<TStreamPropertiesReader> reader = FFactory.PropertiesReader(r.kind);
         if (!reader) continue;
         bool valid = false;
         Guarded([&] {
-            if (stream) valid = stream->SetPosition(0) && reader->LoadFromStream(*stream, r.leading, r.trailing);
-            else valid = reader->LoadFromFile(fileName, r.leading, r.trailing);
-            valid = valid && reader->Valid();
+            valid = stream.SetPosition(0) && reader->LoadFromStream(stream, r.leading, r.trailing) && reader->Valid();
         });
         if (valid) r.slot = std::move(reader);
     }
@@ -379,6 +377,7 @@ void TTags::Clear() {
     SourceAudioAttributes.Clear();
     FileName.clear();
     Loaded = false;
+    AudioFormat = afUnknown;
     FPicturesMissing = FEntriesMissing = false;
     FDeletedNames.clear();
 }

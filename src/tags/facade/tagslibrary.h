@@ -40,6 +40,9 @@ public:
 
     std::string FileName;  // of the last LoadFromFile; empty after a stream load
     bool Loaded = false;   // some format object found a tag in the last load
+    // What the content of the last loaded file or stream is (GetAudioFormat),
+    // found on the stream the load read anyway.
+    int AudioFormat = afUnknown;
     TTagPriority TagLoadPriority = kDefaultTagLoadPriority;
 
     std::unique_ptr<TFormatTag> APEv2Tag;
@@ -199,7 +202,9 @@ private:
     void NoteSkippedEntries(TFormatTag& tag);
     template <typename Load>
     void LoadFormats(Load&& load, bool withWMA);
-    void LoadStreamProperties(TStream* stream, const std::string& fileName, const std::string& extension);
+    // A file load (a non-empty extension) runs each reader only on its own
+    // extension; a stream load runs every reader that is asked for.
+    void LoadStreamProperties(TStream& stream, const std::string& extension);
     void LoadFormatTags(TFormatTag& tag, bool setsLoaded);
     bool AppendCoverArts(TFormatTag& tag);
     bool AppendCoverArts(TUnifiedTags& unified);
@@ -216,7 +221,8 @@ private:
 };
 
 // Removes tags from a file without loading it: one format, or with
-// ttAutomatic every format (always 0).
+// ttAutomatic every format (0, or the first failure on a format the file
+// has; trErrorOpeningFile when the file cannot be read).
 int RemoveTag(const std::string& fileName, TTagType tagType);
 
 // A format object's result code as the facade's (TTagsResult).

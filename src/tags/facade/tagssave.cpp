@@ -18,16 +18,18 @@ namespace tags {
 namespace {
 
 // Format code -> facade code, by the format's code as index; codes past the
-// end give trUnknownError.
+// end give trUnknownError. A read-only file is one that cannot be opened for
+// writing (R), as MP4's writer reports it.
 using Table = std::array<int, 13>;
 constexpr int X = trUnknownError;
-constexpr Table kAPEv2 = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, X, X, X};
-constexpr Table kFlac = {0, 1, 3, 4, 5, 6, 7, 9, 10, 14, X, X, X};
-constexpr Table kOgg = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 14, X, X};
-constexpr Table kID3v1 = {0, X, X, 5, 6, 7, X, X, X, X, X, X, X};
-constexpr Table kID3v2 = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, X};
+constexpr int R = trErrorOpeningFile;
+constexpr Table kAPEv2 = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, R, X, X};
+constexpr Table kFlac = {0, 1, 3, 4, 5, 6, 7, 9, 10, 14, R, 7, X};
+constexpr Table kOgg = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 14, R, X};
+constexpr Table kID3v1 = {0, X, X, 5, 6, 7, R, X, X, X, X, X, X};
+constexpr Table kID3v2 = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, R};
 constexpr Table kMP4 = {0, 1, 3, 4, 5, 6, 7, 13, 9, 10, 14, 19, 20};
-constexpr Table kWMA = {0, 2, 15, 16, 17, 18, X, X, X, X, X, X, X};
+constexpr Table kWMA = {0, 2, 15, 16, 17, 18, R, X, X, X, X, X, X};
 
 template <typename F>
 int GuardedCode(F&& f) noexcept {
@@ -309,10 +311,23 @@ int RemoveTag(const std::string& fileName, TTagType tagType) {
     case ttWAV: return remove(tagType);
     case ttWMA: return removeWMA();
     case ttAutomatic: {
-        for (TTagType type : {ttAPEv2, ttFlac, ttID3v1, ttID3v2, ttMP4, ttOpusVorbis, ttWAV}) remove(type);
+        // Every remover runs, as before; a failure counts only for a format
+        // the file has, since a remover asked about a tag that is not there
+        // may answer with an error of its own (ID3v1 has no "no tag" code).
+        TTags present;
+        present.ParseAudioAttributes = false;
+        present.ParseCoverArts = false;
+        if (int r = present.LoadFromFile(fileName); r != trSuccess) return r;
+        int result = trSuccess;
+        auto run = [&](TTagType type, int r) {
+            if (result == trSuccess && r != trSuccess && r != trNoTagFound && r != trEmptyTag &&
+                present.FormatTag(type)->Loaded())
+                result = r;
+        };
+        for (TTagType type : {ttAPEv2, ttFlac, ttID3v1, ttID3v2, ttMP4, ttOpusVorbis, ttWAV}) run(type, remove(type));
         std::string ext = common::asciiUpper(common::extractFileExt(fileName));
-        if (ext == ".WMA" || ext == ".WMV" || ext == ".ASF") removeWMA();
-        return trSuccess;
+        if (ext == ".WMA" || ext == ".WMV" || ext == ".ASF") run(ttWMA, removeWMA());
+        return result;
     }
     default: return trUnknownError;
     }

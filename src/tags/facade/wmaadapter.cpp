@@ -84,6 +84,16 @@ void TWMAFormatTag::Prepare(const TTags& tags) {
     TUnifiedTags native;
     Convert(Tag, native, true);
     const bool samePictures = SamePictures(tags, native);
+    // How the file numbers its track: a number left as it was keeps its form
+    // (text, 0-based integer or both), so an unrelated edit adds no attribute.
+    std::string loadedTrack;
+    for (const TUnifiedEntry& e : native.Entries)
+        if (e.Name == "TRACKNUMBER") loadedTrack = e.Value;
+    bool numericTrack = false, textTrack = false;
+    for (const auto& f : Tag.Frames) {
+        numericTrack = numericTrack || f->Name == "WM/Track";
+        textTrack = textTrack || f->Name == "WM/TrackNumber";
+    }
     for (const auto& e : tags.Tags) {
         const TNumberKind kind = NumberKindOf(e->Name);
         std::vector<std::string> names{WMANameToAttribute(e->Name)};
@@ -116,8 +126,9 @@ void TWMAFormatTag::Prepare(const TTags& tags) {
         if (kind == TNumberKind::Track) {
             const std::string value = NumberWithTotal(tags, e->Value, kind);
             const uint64_t number = std::max<uint64_t>(Number(value), 1);
-            Tag.AddFrame("WM/Track")->SetInteger(WMT_TYPE_DWORD, number - 1);
-            Tag.AddFrame("WM/TrackNumber")->SetText(value);
+            const bool changed = value != loadedTrack;
+            if (changed || numericTrack) Tag.AddFrame("WM/Track")->SetInteger(WMT_TYPE_DWORD, number - 1);
+            if (changed || textTrack) Tag.AddFrame("WM/TrackNumber")->SetText(value);
             continue;
         }
         if (kind == TNumberKind::Disc) {

@@ -249,7 +249,7 @@ int TFlacTag::SaveFile(const std::string& FilePath, bool Buffered) {
     if (plan.InPlace) {
         auto target = TFileStream::Open(Path, TFileMode::fmOpenReadWrite);
         if (!target) return flacCannotOpen;
-        if (!WriteInPlace(*target, plan) || !target->Good()) return flacError;
+        if (!WriteInPlace(*target, plan) || !target->Good()) return flacWriteFailed;
     } else {
         auto source = TFileStream::Open(Path, TFileMode::fmOpenReadWrite);
         if (!source) return flacCannotLock;

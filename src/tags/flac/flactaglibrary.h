@@ -23,7 +23,8 @@ inline constexpr int flacMappingVersion = 7;  // Ogg FLAC with a mapping version
 inline constexpr int flacNotFlac = 8;
 inline constexpr int flacCannotLock = 9;  // no exclusive access for a rewrite
 inline constexpr int flacReadOnly = 10;
-inline constexpr int flacError = 0xFFFF;  // anything else, a damaged metadata area included
+inline constexpr int flacWriteFailed = 11;  // a write over the metadata in place failed (a full disk, say)
+inline constexpr int flacError = 0xFFFF;    // anything else, a damaged metadata area included
 
 enum TFlacStreamType { fstUnknown = 0, fstNativeFlac = 1, fstOggFlac = 2 };
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace tags {
 
@@ -57,25 +57,37 @@ struct TFrameWalk {
 
 TFrameWalk WalkFrames(TStream& s, uint32_t first, int64_t from, int64_t end, int64_t maxFrames) {
     TFrameWalk walk;
-    constexpr int64_t kBlock = 1 << 16;
-    std::vector<uint8_t> buf;
-    int64_t bufStart = 0;
+    // A short probe reads a block of about its size; a whole count reads
+    // on in ever larger blocks.
+    constexpr int64_t kLargestBlock = 1 << 16;
+    int64_t block = maxFrames <= 64 ? 1 << 14 : 1 << 16;
+    std::unique_ptr<uint8_t[]> buf;
+    int64_t capacity = 0, length = 0, bufStart = 0;
     const uint32_t firstBitRate = (first >> 12) & 15;
     // Keeps [pos, pos + need) in the buffer; false past the end.
     auto have = [&](int64_t pos, int64_t need) {
         if (pos + need > end) return false;
-        if (pos >= bufStart && pos + need <= bufStart + int64_t(buf.size())) return true;
-        const int64_t n = std::min<int64_t>(std::max(kBlock, need), end - pos);
-        buf.resize(size_t(n));
-        if (!ReadAt(s, pos, buf.data(), n)) return false;
+        if (pos >= bufStart && pos + need <= bufStart + length) return true;
+        if (length > 0) block = std::min(block * 2, kLargestBlock);
+        const int64_t n = std::min<int64_t>(std::max(block, need), end - pos);
+        if (n > capacity) buf = std::make_unique_for_overwrite<uint8_t[]>(size_t(capacity = n));
+        length = 0;
+        if (!ReadAt(s, pos, buf.get(), n)) return false;
         bufStart = pos;
+        length = n;
         return true;
     };
+    // Within one stream only the bit rate and the padding change a frame's
+    // length: a table of both spares decoding every header.
     TMPEGHeader h;
+    uint32_t lengths[16][2];
+    for (uint32_t rate = 0; rate < 16; ++rate)
+        for (uint32_t padding = 0; padding < 2; ++padding)
+            lengths[rate][padding] = DecodeMPEGHeader((first & kStreamMask) | rate << 12 | padding << 9, h);
     int64_t pos = from;
     while (walk.Frames < maxFrames && have(pos, 4)) {
-        const uint32_t word = HeaderAt(buf.data() + (pos - bufStart));
-        const uint32_t len = SameStream(word, first) ? DecodeMPEGHeader(word, h) : 0;
+        const uint32_t word = HeaderAt(buf.get() + (pos - bufStart));
+        const uint32_t len = SameStream(word, first) ? lengths[(word >> 12) & 15][(word >> 9) & 1] : 0;
         if (len > 0 && pos + len <= end) {
             ++walk.Frames;
             walk.Bytes += len;
@@ -88,11 +100,11 @@ TFrameWalk WalkFrames(TStream& s, uint32_t first, int64_t from, int64_t end, int
         int64_t p = pos + 1;
         bool found = false;
         while (!found && have(p, 4)) {
-            const uint8_t* b = buf.data() + (p - bufStart);
+            const uint8_t* b = buf.get() + (p - bufStart);
             if (b[0] == 0xFF && SameStream(HeaderAt(b), first)) {
                 const uint32_t l = DecodeMPEGHeader(HeaderAt(b), h);
                 if (l > 0 && have(p, l + 4)) {
-                    const uint32_t next = HeaderAt(buf.data() + (p - bufStart) + l);
+                    const uint32_t next = HeaderAt(buf.get() + (p - bufStart) + l);
                     found = SameStream(next, first) && DecodeMPEGHeader(next, h) > 0;
                 }
                 // have() may have moved the buffer: go on from p either way.
@@ -157,11 +169,15 @@ bool FindFirstMPEGFrame(TStream& stream, int64_t from, int64_t searchLength, TMP
     const int64_t size = stream.Size();
     if (from < 0 || from >= size) return false;
     const int64_t n = std::min<int64_t>(searchLength + 1 + kLongestFrame, size - from);
-    std::vector<uint8_t> buf(size_t(std::max<int64_t>(n, 0)));
-    if (n < 4 || !ReadAt(stream, from, buf.data(), n)) return false;
+    if (n < 4) return false;
+    const auto buf = std::make_unique_for_overwrite<uint8_t[]>(size_t(n));
+    if (!ReadAt(stream, from, buf.get(), n)) return false;
     TMPEGHeader h, next;
-    for (int64_t i = 0; i + 4 <= n && i <= searchLength; ++i) {
-        if (buf[size_t(i)] != 0xFF) continue;
+    const int64_t last = std::min(n - 4, searchLength);
+    for (int64_t i = 0; i <= last; ++i) {
+        const void* sync = std::memchr(&buf[size_t(i)], 0xFF, size_t(last - i + 1));
+        if (!sync) break;
+        i = static_cast<const uint8_t*>(sync) - buf.get();
         const uint32_t word = HeaderAt(&buf[size_t(i)]);
         const uint32_t len = DecodeMPEGHeader(word, h);
         if (len == 0 || i + len + 4 > n) continue;

@@ -3,6 +3,7 @@
 #include "tags/core/bytes.h"
 #include "tags/core/rates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,30 @@ bool ReadVarLen(TStream& s, uint64_t& value) {
     return false;
 }
 
+// The frames the audio packets of an SV8 stream in [pos, end) can hold:
+// each packet at most 4^blockPower of them, and each frame after the first
+// of a packet takes at least one bit of it.
+int64_t SV8FrameCapacity(TStream& s, int64_t pos, int64_t end, int blockPower) {
+    const int64_t perPacket = int64_t(1) << (2 * blockPower);
+    int64_t frames = 0;
+    while (pos + 3 <= end) {
+        char key[2];
+        uint64_t size;
+        if (!s.SetPosition(pos) || !s.ReadBuffer(key, 2) || !ReadVarLen(s, size)) break;
+        // The size counts the key and itself.
+        const int64_t header = s.Position() - pos;
+        if (size < uint64_t(header) || size > uint64_t(end - pos)) break;
+        if (std::memcmp(key, "AP", 2) == 0) frames += std::min(perPacket, (int64_t(size) - header) * 8 + 1);
+        else if (std::memcmp(key, "SE", 2) == 0) break;
+        pos += int64_t(size);
+    }
+    return frames;
+}
+
+// Musepack of this bit rate or more is believed without a look at its
+// packets; most music takes several times as much.
+constexpr double kBelievedBitsPerSecond = 32000;
+
 }  // namespace
 
 bool TMPEGplus::LoadFromFile(const std::string& FileName, uint32_t ID3v2Size, uint32_t RestTagsTotalSize) {
@@ -186,6 +211,14 @@ bool TMPEGplus::LoadFromStream(TStream& Stream, uint32_t ID3v2Size, uint32_t Res
         FSampleRate = rates[b[0] >> 5];
         FChannelCount = uint8_t((b[1] >> 4) + 1);
         FFileSize = size;
+        // A count the audio packets cannot hold (a damaged or crafted header)
+        // gives way to what they can.
+        const int64_t audioEnd = size - RestTagsTotalSize;
+        const double audioBits = double(std::max<int64_t>(audioEnd - ID3v2Size, 0)) * 8;
+        if (FSampleRate == 0 || audioBits < double(FSampleCount) / FSampleRate * kBelievedBitsPerSecond) {
+            const int64_t frames = SV8FrameCapacity(Stream, int64_t(ID3v2Size) + 4, audioEnd, b[1] & 7);
+            FSampleCount = std::min(FSampleCount, frames * 1152);
+        }
         FValid = true;
         return true;
     }
@@ -211,6 +244,9 @@ bool TMPEGplus::LoadFromStream(TStream& Stream, uint32_t ID3v2Size, uint32_t Res
     else FChannelModeID = (h[2] & 0x7F) == 0 ? 1 : 2;
     FFileSize = size;
     FFrameCount = version == 4 ? w1 >> 16 : w1;
+    // Every frame starts with its 20-bit length: no more frames than that.
+    const int64_t audioBits = std::max<int64_t>(size - int64_t(ID3v2Size) - RestTagsTotalSize, 0) * 8;
+    FFrameCount = uint32_t(std::min<int64_t>(FFrameCount, audioBits / 20 + 1));
     FBitRate = version == 4 || version == 5 ? uint16_t(w0 >> 23) : 0;
     FStreamVersion = version;
     if (version == 7 || version == 71) {

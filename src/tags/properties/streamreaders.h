@@ -44,6 +44,10 @@ public:
     bool FValid = false;
     uint8_t FChannelModeID = 0;  // 0 unknown, 1 stereo, 2 joint stereo
     int64_t FFileSize = 0;
+    // Both counts are no more than the stream can hold, whatever its header
+    // says: a frame of SV4 to SV7 takes at least 20 bits; an SV8 header
+    // that puts the stream below 32 kbit/s is checked against its audio
+    // packets (4^n frames each at most, a bit a frame after the first).
     uint32_t FFrameCount = 0;
     uint32_t FSampleRate = 0;
     uint16_t FBitRate = 0;

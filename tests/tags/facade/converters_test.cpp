@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "support/bytes.h"
+#include "support/disk.h"
 #include "support/files.h"
 #include "support/tempdir.h"
 
@@ -566,6 +567,13 @@ TEST_F(ConverterTest, RemovingEachFormat) {
     testenv::writeFile(path, mp3);
     EXPECT_EQ(RemoveTag(path, ttAutomatic), trSuccess);
     EXPECT_EQ(testenv::readFile(path), kAudio);
+    // A tag the file has and keeps is reported, not passed over.
+    testenv::writeFile(path, mp3);
+    {
+        testenv::ReadOnly readOnly(path);
+        EXPECT_EQ(RemoveTag(path, ttAutomatic), trErrorOpeningFile);
+    }
+    EXPECT_EQ(testenv::readFile(path), mp3);
     EXPECT_EQ(RemoveTag(dir.at("missing.mp3"), ttAutomatic), trFileNotFound);
 
     std::string flac = dir.file("b.flac", FlacFile({"TITLE=t"}, flactest::Picture(3, "image/png", "", kPNG)));

@@ -122,7 +122,10 @@ TEST_F(SaveTest, ExplicitTypesSaveOneFormatAndTranslateItsCode) {
           Case{ttID3v1, 3, trErrorOpeningFile}, Case{ttID3v1, 1, trUnknownError},
           Case{ttAPEv2, 9, trUnsupportedFileFormat}, Case{ttMP4, 12, trMP4co64UpdateFailed},
           Case{ttOpusVorbis, 10, trFileLocked}, Case{ttWMA, 1, trFileNotFound}, Case{ttWAV, 13, trUnknownError},
-          Case{ttAPEv2, 0xFFFF, trUnknownError}, Case{ttAPEv2, -1, trUnknownError}}) {
+          Case{ttAPEv2, 0xFFFF, trUnknownError}, Case{ttAPEv2, -1, trUnknownError},
+          // A read-only file, and a FLAC write in place that failed.
+          Case{ttID3v2, 12, trErrorOpeningFile}, Case{ttID3v1, 6, trErrorOpeningFile},
+          Case{ttFlac, 10, trErrorOpeningFile}, Case{ttFlac, 11, trErrorWritingFile}}) {
         fakes[c.type].saveResult = c.code;
         EXPECT_EQ(tags.SaveToFile(f, c.type), c.expected) << c.type << " " << c.code;
         EXPECT_EQ(TranslateResult(c.type, c.code), c.expected);

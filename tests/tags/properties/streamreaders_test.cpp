@@ -19,7 +19,25 @@ std::string WavPack4(uint32_t flags, uint32_t samples, const std::string& metada
 std::string Sv7(uint8_t b10, uint8_t b11, uint8_t encoder, uint32_t frames = 1000) {
     std::string h = le(0x072B504D, 4) + le(frames, 4) + std::string(24, '\0');
     h[10] = char(b10), h[11] = char(b11), h[27] = char(encoder);
-    return h + std::string(1000, '\0');
+    // Room for the frames: each takes at least its 20-bit length.
+    return h + std::string(3000, '\0');
+}
+
+// Seven bits a byte, the highest first.
+std::string VarLen(uint64_t v) {
+    std::string out(1, char(v & 0x7F));
+    while (v >>= 7) out.insert(out.begin(), char(0x80 | (v & 0x7F)));
+    return out;
+}
+
+// An SV8 stream of 44100 Hz stereo claiming `samples`, with `packets` audio
+// packets of `payload` bytes (4^blockPower frames each at most).
+std::string Sv8(uint64_t samples, int blockPower, int packets, size_t payload, const std::string& tail = {}) {
+    const std::string body =
+        std::string("\x40\xAA\x2B\xF8\x08", 5) + VarLen(samples) + '\0' + char(0x1B) + char(0x10 | blockPower);
+    std::string out = "MPCK" + std::string("SH") + char(3 + body.size()) + body;
+    for (int i = 0; i < packets; ++i) out += "AP" + VarLen(3 + payload) + std::string(payload, '\x55');
+    return out + tail;
 }
 
 std::string Ape3990(uint16_t level, uint32_t frames, uint32_t finalBlocks) {
@@ -92,7 +110,7 @@ TEST(MusepackHeader, ReadsSv7AndSv8) {
 
     // SV8: 242550 samples as a variable-length number, 44100 Hz, channel byte 0x10.
     const std::string sh = "MPCKSH" + std::string("\x0E\x40\xAA\x2B\xF8\x08\x8E\xE6\x76\x00\x1B\x10", 12);
-    TMemoryStream sv8(sh + std::string(100, '\0'));
+    TMemoryStream sv8(Sv8(242550, 0, 211, 60));
     ASSERT_TRUE(p.LoadFromStream(sv8, 0, 0));
     EXPECT_TRUE(p.FSV8);
     EXPECT_EQ(p.FSampleCount, 242550);
@@ -108,6 +126,34 @@ TEST(MusepackHeader, ReadsSv7AndSv8) {
         TMemoryStream m(cut);
         EXPECT_FALSE(p.LoadFromStream(m, 0, 0));
         EXPECT_EQ(p.Duration(), 0);
+    }
+}
+
+// A length no bigger than the file can hold: a damaged or crafted count
+// never makes hours of a few bytes.
+TEST(MusepackHeader, LengthsAreBoundByWhatTheStreamHolds) {
+    const uint64_t crafted = uint64_t(1) << 40;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int64_t samples;
+    } cases[] = {
+        {"SV8 whose audio packets hold its count", Sv8(242550, 0, 211, 60), 242550},
+        {"SV8 count past its packets of one frame", Sv8(crafted, 0, 211, 60), 211 * 1152},
+        {"SV8 packets of 4^7 frames, a bit a frame", Sv8(crafted, 7, 2, 10), 2 * 81 * 1152},
+        {"SV8 without audio packets", Sv8(crafted, 0, 0, 0, std::string(100, '\0')), 0},
+        // Dense enough to be believed without a look at its packets.
+        {"SV8 of a plausible bit rate", Sv8(3 * 1152, 0, 0, 0, std::string(400, 'x')), 3 * 1152},
+        {"SV7 count of 2^32 - 1", Sv7(0xB0, 0x40, 116, 0xFFFFFFFF), (3032 * 8 / 20 + 1) * 1152},
+        {"SV7 whose frames fit", Sv7(0xB0, 0x40, 116, 1000), 1000 * 1152},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream m(c.bytes);
+        TMPEGplus p;
+        ASSERT_TRUE(p.LoadFromStream(m, 0, 0));
+        EXPECT_EQ(p.FSV8 ? p.FSampleCount : int64_t(p.FFrameCount) * 1152, c.samples);
+        EXPECT_DOUBLE_EQ(p.Duration(), double(c.samples) / 44100);
     }
 }
 
