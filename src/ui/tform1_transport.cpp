@@ -102,6 +102,7 @@ bool TForm1::OpenChannel(const std::string& file) {
     Label_ScrollText.Caption.set(ScrollTitle);
 
     if (spectrum_) spectrum_->ResetPeaks();
+    if (Form2) Form2->ApplyReplayGain(PlayingTags());
     engine_.ChannelPlay(CurrentChannel, false);
     if (Form2) Form2->BASS_SetSoundEffects(Form2->Effects.CurrentEffects);
     float volume = static_cast<float>(barVolume.Position()) / 100;

@@ -3,6 +3,8 @@
 // in tform2_general.cpp, tform2_equalizer.cpp and tform2_hotkeys.cpp.
 #include "ui/tform2.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -48,6 +50,11 @@ TForm2::TForm2(TApplication& app, audio::Engine& engine, TForm1& form1)
     ProgressBox.OnClick = [this] { ProgressBoxClick(); };
     RadioButton_Player.OnClick = [this] { VolumeRadioClick(); };
     RadioButton_System.OnClick = [this] { VolumeRadioClick(); };
+    for (TRadioButton* mode : {&RadioButton_RGOff, &RadioButton_RGTrack, &RadioButton_RGAlbum})
+        mode->OnClick = [this] { ReplayGainChange(); };
+    CheckBox_RGClip.OnClick = [this] { ReplayGainChange(); };
+    ComboBox_RGPreAmp.OnChange = [this] { ReplayGainChange(); };
+    ComboBox_RGWithout.OnChange = [this] { ReplayGainChange(); };
 
     boxEQSelect.OnChange = [this] { boxEQSelectChange(); };
     auto sliders = EQSliders();
@@ -92,9 +99,9 @@ TForm2::~TForm2() = default;
 
 void TForm2::layOut() {
     ClientWidth.set(720);
-    ClientHeight.set(470);
+    ClientHeight.set(520);
     MinWidth.set(720);
-    MinHeight.set(470);
+    MinHeight.set(520);
     PanelButtons.Align.set(TAlign::alBottom);
     PanelButtons.Height.set(44);
     ButtonOKSettings.SetBounds(524, 8, 88, 28);
@@ -262,6 +269,20 @@ void TForm2::LoadNastr2() {
     chEqualizerClick();
     boxEQSelectChange();
 
+    // A mode never stored, or stored as none, is off.
+    RadioButton_RGTrack.Checked.set(ini.ReadBool(kOption, RadioButton_RGTrack.Name(), false));
+    RadioButton_RGAlbum.Checked.set(ini.ReadBool(kOption, RadioButton_RGAlbum.Name(), false));
+    if (!RadioButton_RGTrack.Checked() && !RadioButton_RGAlbum.Checked()) RadioButton_RGOff.Checked.set(true);
+    CheckBox_RGClip.Checked.set(ini.ReadBool(kOption, CheckBox_RGClip.Name(), true));
+    for (TComboBox* box : {&ComboBox_RGPreAmp, &ComboBox_RGWithout}) {
+        const int dB = ini.ReadInteger(kOption, box->Name(), 0);
+        if (std::abs(dB) > player::kReplayGainPreAmpLimit)
+            common::log::warn("ui.settings", box->Name(), " of ", dB, " dB is out of range: ",
+                              std::clamp(dB, -player::kReplayGainPreAmpLimit, player::kReplayGainPreAmpLimit), " dB");
+        SelectPreAmp(*box, dB);
+    }
+    ReplayGainChange();
+
     std::vector<THotKey*> keys = HotKeys();
     for (THotKey* key : keys) {
         int value = ini.ReadInteger(kOption, key->Name(), key->HotKey());
@@ -305,6 +326,11 @@ void TForm2::SaveNastr2() {
     for (TCheckBox* box : {&chFlange, &chChorus, &chEcho, &chReverb, &BassEF, &RotateEF})
         ini.WriteBool(kOption, box->Name(), box->Checked());
     ini.WriteInteger(kOption, boxEQSelect.Name(), boxEQSelect.ItemIndex());
+    for (TRadioButton* mode : {&RadioButton_RGOff, &RadioButton_RGTrack, &RadioButton_RGAlbum})
+        ini.WriteBool(kOption, mode->Name(), mode->Checked());
+    ini.WriteBool(kOption, CheckBox_RGClip.Name(), CheckBox_RGClip.Checked());
+    ini.WriteInteger(kOption, ComboBox_RGPreAmp.Name(), PreAmpOf(ComboBox_RGPreAmp));
+    ini.WriteInteger(kOption, ComboBox_RGWithout.Name(), PreAmpOf(ComboBox_RGWithout));
     for (TTrackBar* bar : EQSliders()) ini.WriteInteger(kOption, bar->Name(), bar->Position());
     for (THotKey* key : HotKeys()) ini.WriteInteger(kOption, key->Name(), key->HotKey());
     ini.UpdateFile();

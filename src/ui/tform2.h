@@ -1,5 +1,5 @@
 // The settings window: the options that steer playback and the main window,
-// the equalizer and the effects of the current channel, the keyboard
+// the equalizer, ReplayGain and the effects of the current channel, the keyboard
 // shortcuts of the main window's commands, the folder menu of the file
 // managers and the list of add-ons. It starts the audio engine when it is
 // created.
@@ -17,6 +17,7 @@
 #include "kit/grid.h"
 #include "kit/menu.h"
 #include "platform/foldermenu.h"
+#include "player/replaygain.h"
 #include "player/soundeffects.h"
 
 namespace ui {
@@ -104,6 +105,16 @@ public:
     TGroupBox GroupBoxVolume{&PageEQ, "GroupBoxVolume"};
     TRadioButton RadioButton_Player{&GroupBoxVolume, "RadioButton_Player", "Встроенный регулятор"};
     TRadioButton RadioButton_System{&GroupBoxVolume, "RadioButton_System", "Системный регулятор"};
+    // Each new channel is levelled by its file's gains before the effects.
+    TGroupBox GroupBoxReplayGain{&PageEQ, "GroupBoxReplayGain"};
+    TRadioButton RadioButton_RGOff{&GroupBoxReplayGain, "RadioButton_RGOff", "Выкл"};
+    TRadioButton RadioButton_RGTrack{&GroupBoxReplayGain, "RadioButton_RGTrack", "Трек"};
+    TRadioButton RadioButton_RGAlbum{&GroupBoxReplayGain, "RadioButton_RGAlbum", "Альбом"};
+    TCheckBox CheckBox_RGClip{&GroupBoxReplayGain, "CheckBox_RGClip", "Не допускать перегрузки"};
+    TLabel Label_RGPreAmp{&GroupBoxReplayGain, "Label_RGPreAmp", "Предусиление:"};
+    TComboBox ComboBox_RGPreAmp{&GroupBoxReplayGain, "ComboBox_RGPreAmp"};
+    TLabel Label_RGWithout{&GroupBoxReplayGain, "Label_RGWithout", "Без ReplayGain:"};
+    TComboBox ComboBox_RGWithout{&GroupBoxReplayGain, "ComboBox_RGWithout"};
 
     // Each field's hint is its name on screen; the label before it shows
     // that hint.
@@ -195,6 +206,7 @@ public:
     // The effect state of the current channel and the rotate sweep.
     player::TSoundEffects Effects;
     player::TRotate Rotate;
+    player::TReplayGainStage ReplayGain;
     // True while a preset or the stored settings move the sliders, so that
     // the moves do not select "Custom".
     bool ApplyingPreset = false;
@@ -228,6 +240,13 @@ public:
     // sweep, when on, moves to that channel too.
     void BASS_SetSoundEffects(TSNDEffects effects);
     void BASS_SetDefaultSoundEffect(TSNDEffects effects);
+    // Levels the main window's current channel by the gains in its file's tags.
+    void ApplyReplayGain(const tags::TTags& tags);
+    // The ReplayGain settings the controls show.
+    player::TReplayGainSettings ReplayGainSettings() const;
+    // A pre-amp box's value in dB, and the item of a value (clamped).
+    static int PreAmpOf(const TComboBox& box);
+    static void SelectPreAmp(TComboBox& box, int dB);
     // Moves each band slider to the negated gain; each slider that moves runs its handler.
     void SetEQValues(const TEQArray& gains);
 
@@ -272,6 +291,7 @@ private:
     void chEqualizerClick();
     void ProgressBoxClick();
     void VolumeRadioClick();
+    void ReplayGainChange();
     void ShowCoverArtsClick();
     void CheckBox_ShowPLClick();
     void CheckBox_LinesPLClick();

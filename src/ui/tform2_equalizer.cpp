@@ -1,6 +1,9 @@
-// The equalizer page: presets, band sliders, effects and the volume choice,
-// applied to the main window's current channel as they change.
+// The equalizer page: presets, band sliders, effects, the volume choice and
+// ReplayGain, applied to the main window's current channel as they change.
+#include <algorithm>
+
 #include "player/playbackmath.h"
+#include "tags/facade/replaygain.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
@@ -43,6 +46,63 @@ void TForm2::layOutEqualizer() {
     GroupBoxVolume.SetBounds(298, 266, 180, 82);
     RadioButton_Player.SetBounds(10, 4, 166, 24);
     RadioButton_System.SetBounds(10, 32, 166, 24);
+
+    GroupBoxReplayGain.Caption.set("ReplayGain");
+    GroupBoxReplayGain.SetBounds(8, 352, 470, 84);
+    RadioButton_RGOff.SetBounds(10, 2, 74, 24);
+    RadioButton_RGTrack.SetBounds(86, 2, 74, 24);
+    RadioButton_RGAlbum.SetBounds(162, 2, 84, 24);
+    CheckBox_RGClip.SetBounds(250, 2, 214, 24);
+    std::vector<std::string> preAmps;
+    for (int dB = -player::kReplayGainPreAmpLimit; dB <= player::kReplayGainPreAmpLimit; ++dB)
+        preAmps.push_back((dB > 0 ? "+" : "") + std::to_string(dB) + " dB");
+    for (TComboBox* box : {&ComboBox_RGPreAmp, &ComboBox_RGWithout}) {
+        box->Style.set(TComboBoxStyle::csDropDownList);
+        box->Items.set(preAmps);
+        SelectPreAmp(*box, 0);
+    }
+    Label_RGPreAmp.SetBounds(10, 32, 110, 24);
+    ComboBox_RGPreAmp.SetBounds(122, 30, 84, 24);
+    ComboBox_RGPreAmp.Hint.set("Добавляется к усилению из тегов ReplayGain файла");
+    Label_RGWithout.SetBounds(222, 32, 150, 24);
+    ComboBox_RGWithout.SetBounds(376, 30, 84, 24);
+    ComboBox_RGWithout.Hint.set("Усиление для файлов без тегов ReplayGain");
+    // Off, and no more than full scale, until the settings say otherwise.
+    RadioButton_RGOff.Checked.set(true);
+    CheckBox_RGClip.Checked.set(true);
+}
+
+int TForm2::PreAmpOf(const TComboBox& box) {
+    return box.ItemIndex() < 0 ? 0 : box.ItemIndex() - player::kReplayGainPreAmpLimit;
+}
+
+void TForm2::SelectPreAmp(TComboBox& box, int dB) {
+    box.SelectIndex(std::clamp(dB, -player::kReplayGainPreAmpLimit, player::kReplayGainPreAmpLimit) +
+                    player::kReplayGainPreAmpLimit);
+}
+
+player::TReplayGainSettings TForm2::ReplayGainSettings() const {
+    player::TReplayGainSettings s;
+    s.Mode = RadioButton_RGTrack.Checked()   ? player::TReplayGainMode::Track
+             : RadioButton_RGAlbum.Checked() ? player::TReplayGainMode::Album
+                                             : player::TReplayGainMode::Off;
+    s.PreAmp = PreAmpOf(ComboBox_RGPreAmp);
+    s.PreAmpWithout = PreAmpOf(ComboBox_RGWithout);
+    s.PreventClipping = CheckBox_RGClip.Checked();
+    return s;
+}
+
+void TForm2::ReplayGainChange() {
+    // The pre-amps mean nothing while it is off.
+    const bool on = !RadioButton_RGOff.Checked();
+    for (TWinControl* c :
+         std::initializer_list<TWinControl*>{&ComboBox_RGPreAmp, &ComboBox_RGWithout, &CheckBox_RGClip})
+        c->Enabled.set(on);
+    ReplayGain.SetSettings(ReplayGainSettings());
+}
+
+void TForm2::ApplyReplayGain(const tags::TTags& tags) {
+    ReplayGain.Attach(engine_, form1_.CurrentChannel, tags::ReadReplayGain(tags));
 }
 
 void TForm2::BASS_RestoreSoundEffect() { Effects.Restore(engine_, form1_.CurrentChannel); }

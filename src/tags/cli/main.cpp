@@ -2,6 +2,7 @@
 #include "common/log.h"
 #include "tags/cli/dump.h"
 #include "tags/cli/edit.h"
+#include "tags/cli/replaygain.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@ constexpr const char* kUsage =
     "       orvelin-tags set FILE NAME=VALUE...\n"
     "       orvelin-tags remove FILE [--type NAME]\n"
     "       orvelin-tags add-picture FILE IMAGE [--type N] [--description TEXT]\n"
+    "       orvelin-tags replaygain [--album] FILE...\n"
     "\n"
     "  dump         print one JSON object per file and line: the entries, pictures,\n"
     "               stream properties and audio format the tag library finds\n"
@@ -25,6 +27,9 @@ constexpr const char* kUsage =
     "               tags\n"
     "  remove       remove every tag, or only NAME: ID3v1, ID3v2, APEv2, FLAC\n"
     "  add-picture  add IMAGE as a picture of type N (default 3, front cover)\n"
+    "  replaygain   measure each file's loudness (EBU R128) and write its track\n"
+    "               gain and peak against -18 LUFS (R128_TRACK_GAIN for Opus)\n"
+    "    --album    also the gain and peak of all the files as one album\n"
     "\n"
     "Exit status: 0 on success, 1 when a file could not be read or written,\n"
     "2 on a usage error.\n";
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
     if (command == "set") return tags::cli::SetCommand(args);
     if (command == "remove") return tags::cli::RemoveCommand(args);
     if (command == "add-picture") return tags::cli::AddPictureCommand(args);
+    if (command == "replaygain") return tags::cli::ReplayGainCommand(args);
     if (command.empty()) return UsageError("no command given");
     return UsageError(("unknown command '" + command + "'").c_str());
 }
