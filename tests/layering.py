@@ -61,7 +61,7 @@ for path in sorted(src.rglob("*")):
             problems.append(f"{where}: the tag library uses the C++ library and zlib only")
         elif layer == "tags" and target.endswith(".h") and target not in {
                 "zlib.h", "fcntl.h", "unistd.h", "sys/stat.h", "sys/file.h", "sys/types.h", "utime.h",
-                "sys/time.h", "errno.h", "dirent.h", "sys/mman.h", "stdio.h", "string.h", "stdlib.h",
+                "sys/time.h", "sys/uio.h", "errno.h", "dirent.h", "sys/mman.h", "stdio.h", "string.h", "stdlib.h",
                 "limits.h", "stdint.h", "time.h"}:
             problems.append(f"{where}: the tag library uses the C++ library and zlib only")
 
