@@ -56,9 +56,15 @@ std::string percentDecode(std::string_view s) {
 
 // What a playlist names, as a row's location. A track's "#t=" fragment
 // stays with the file it belongs to.
+// No location holds a control character: a line break would split the
+// playlist row it is saved in.
+bool plainText(std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 std::string resolve(std::string_view raw, const std::string& folder, bool uri) {
     std::string text(common::trim(raw));
-    if (text.empty()) return {};
+    if (text.empty() || !plainText(text)) return {};
     std::string fragment;
     if (size_t at = text.rfind("#t="); at != std::string::npos && !IsStreamUrl(text)) {
         fragment = text.substr(at);
@@ -77,7 +83,7 @@ std::string resolve(std::string_view raw, const std::string& folder, bool uri) {
         if (!path.starts_with('/') && !windowsAbsolute)
             path = std::filesystem::path(folder + path).lexically_normal().string();
     }
-    return path + fragment;
+    return plainText(path) ? path + fragment : std::string();  // decoding can make one
 }
 
 TNewRow makeRow(std::string location, std::string title, int seconds) {

@@ -59,6 +59,16 @@ TEST(PlaylistFormats, XspfTracksWithEntitiesAndRelativeLocations) {
                                                       {"http://radio.example/live", "live", "0:00"},
                                                       {"/abs/one.ogg", "one.ogg", "0:00"},
                                                   }));
+    // A location that would hold a line break or another control character,
+    // as written or once decoded, names no file: the entry is left out.
+    const std::string controls =
+        "<trackList><track><location>a\nb.mp3</location></track>"
+        "<track><location>file:///a%0Ab.mp3</location></track>"
+        "<track><location>c%09d.mp3</location></track>"
+        "<track><location>ok.mp3</location></track></trackList>";
+    EXPECT_EQ(player::ParseXspf(controls, "/l/"), (std::vector<TNewRow>{{"/l/ok.mp3", "ok.mp3", "0:00"}}));
+    EXPECT_EQ(player::ParsePls("[playlist]\nFile1=file:///x%0D.mp3\nFile2=y.mp3\n", "/l/"),
+              (std::vector<TNewRow>{{"/l/y.mp3", "y.mp3", "0:00"}}));
     for (const char* broken : {"", "<playlist>", "<trackList><track><location>x", "<trackList><track/></trackList>",
                                "<trackList><track><location>&#xD800;&#99999999;&bogus;</location></track>"})
         EXPECT_NO_THROW(player::ParseXspf(broken, "/")) << broken;

@@ -299,7 +299,7 @@ TEST(WMATag, FacadeRefusalsSayWhatWentWrong) {
         {"a name too long for any object", Asf(kData), std::string(40000, 'N'), false, trWMAAttributeCountFailed,
          "Error: a WMA attribute is too large for the file's header."},
         // As for every other format.
-        {"read-only", Asf(kData), "TITLE", true, trUnknownError, "Unknown error occured."},
+        {"read-only", Asf(kData), "TITLE", true, trErrorOpeningFile, "Error opening file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,10 @@
+[playlist]
+File1=song.mp3
+Title1=Song
+Length1=215
+File2=http://radio.example/stream
+Title2=Radio
+Length2=-1
+File3=file:///music/a%20b.flac
+NumberOfEntries=3
+Version=2
