@@ -248,7 +248,7 @@ void AddAttribute(TWMATag& tag, const std::string& name, uint16_t asfType, std::
         value.clear();
         AppendLE32(value, flag);
     }
-    f->Stream = f->IsCoverArt() && f->Format == WMT_TYPE_BINARY ? PictureFromFile(value) : std::move(value);
+    f->Stream = f->IsCoverArt() ? PictureFromFile(value) : std::move(value);
     if (tag.NormalizeRatingTo255 && name == "WM/SharedUserRating")
         f->SetInteger(f->Format, uint64_t(double(f->GetInteger()) / 99 * 255));
 }

@@ -47,7 +47,9 @@ public:
     bool SetInteger(WMT_ATTR_DATATYPE Type, uint64_t Value);
     void GetList(std::vector<std::string>& List) const;
     void SetList(const std::vector<std::string>& List);
-    bool IsCoverArt() const { return Name == "WM/Picture"; }
+    // A "WM/Picture" of another type than binary is an attribute like any
+    // other: it is read and written as its type, not as a picture.
+    bool IsCoverArt() const { return Name == "WM/Picture" && Format == WMT_TYPE_BINARY; }
     void Clear() { Stream.clear(), Format = WMT_TYPE_UNKNOWN; }
 };
 

@@ -144,6 +144,21 @@ TEST(WMATag, SavesTheHeaderAgainAndKeepsTheDataObject) {
     EXPECT_EQ(raw.GetInteger("WM/SharedUserRating"), 99u);
 }
 
+// "WM/Picture" stored as text is an attribute like any other, not a picture:
+// it is written back as the text it was.
+TEST(WMATag, APictureNameOfAnotherTypeIsKeptAsItsType) {
+    TMemoryStream m(Asf(kData));
+    TWMATag tag;
+    ASSERT_EQ(tag.LoadFromStream(m), 0);
+    tag.AddFrame("WM/Picture")->SetText("image/jpeg, not a picture");
+    EXPECT_EQ(tag.CoverArtCount(), 0);
+    ASSERT_EQ(tag.SaveToStream(m), 0);
+    TWMATag back;
+    ASSERT_EQ(back.LoadFromStream(m), 0);
+    EXPECT_EQ(back.GetText("WM/Picture"), "image/jpeg, not a picture");
+    EXPECT_EQ(back.CoverArtCount(), 0);
+}
+
 // The extended description counts its attributes in 16 bits: what does not
 // fit goes to the metadata library instead of wrapping the count.
 TEST(WMATag, MoreAttributesThanASixteenBitCountAreAllKept) {
