@@ -55,7 +55,8 @@ TEST_F(Shown, ThePlaylistMenuOpensAboveItsButton) {
     auto* menu = builder->window()->findChild<QMenu*>("PopupMenuPL");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
-    EXPECT_EQ(menu->actions().size(), 9);
+    // Add, Open, -, Update, -, Delete, Save, Export, -, Manager.
+    EXPECT_EQ(menu->actions().size(), 10);
     QWidget* button = builder->widgetOf(&f->SpeedButtonControlPL);
     EXPECT_LE(menu->geometry().bottom(), button->mapToGlobal(QPoint(0, 0)).y());
     menu->hide();
