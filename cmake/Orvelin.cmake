@@ -74,7 +74,8 @@ function(orvelin_add_test name)
     set(ARG_LABELS fast)
   endif()
   # Failure paths are tested on purpose; their log lines would only be noise.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT ORVELIN_LOG=off)
+  # A case that hangs costs five minutes, not the whole run.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT ORVELIN_LOG=off TIMEOUT 300)
 endfunction()
 
 # Fuzz builds instrument every library for coverage; the targets themselves

@@ -24,7 +24,8 @@ public:
     // The first call waits for the portal's answer, a second at most.
     platform::TColorScheme ColorScheme() override;
 
-private slots:
+public slots:
+    // Public: the bus connects only public slots and refuses others silently.
     void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 
 private:

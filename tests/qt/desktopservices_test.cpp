@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <memory>
@@ -38,6 +39,19 @@ public:
     QString introspect(const QString&) const override { return {}; }
 };
 
+// Runs the loop until it is quit; a message that never comes fails the test
+// instead of holding the run up.
+void awaitQuit(QEventLoop& loop) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] {
+        ADD_FAILURE() << "nothing arrived";
+        loop.quit();
+    });
+    guard.start(30000);
+    loop.exec();
+}
+
 QVariantMap hintsOf(const QDBusMessage& call) { return qdbus_cast<QVariantMap>(call.arguments().value(6)); }
 
 TEST(Desktop, TheBubbleNamesThePlayerAndCarriesTheCover) {
@@ -54,7 +68,7 @@ TEST(Desktop, TheBubbleNamesThePlayerAndCarriesTheCover) {
     auto cover = std::make_shared<ui::TBitmap>(3, 2, 0xFF112233u);
     cover->at(0, 0) = 0xFFAABBCCu;  // the corner shows the rows are not turned
     notifier.Notify("Artist - Title", "2001", cover);
-    service.arrived.exec();
+    awaitQuit(service.arrived);
     ASSERT_EQ(service.calls.size(), 1);
     QList<QVariant> args = service.calls[0].arguments();
     ASSERT_EQ(args.size(), 8);
@@ -79,7 +93,7 @@ TEST(Desktop, TheBubbleNamesThePlayerAndCarriesTheCover) {
     while (notifier.BubbleId() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(notifier.BubbleId(), 41u);
     notifier.Notify("Other", "", nullptr);
-    service.arrived.exec();
+    awaitQuit(service.arrived);
     ASSERT_EQ(service.calls.size(), 2);
     EXPECT_EQ(service.calls[1].arguments()[1].toUInt(), 41u);
     EXPECT_FALSE(hintsOf(service.calls[1]).contains("image-path"));
@@ -147,7 +161,7 @@ TEST_F(Portal, IsAskedOnceAndItsChangesFollowed) {
     signal << "org.freedesktop.appearance"
            << "color-scheme" << QVariant::fromValue(QDBusVariant(uint(2)));
     ASSERT_TRUE(portalSide.send(signal));
-    changed.exec();
+    awaitQuit(changed);
     EXPECT_EQ(told, platform::TColorScheme::csPreferLight);
     EXPECT_EQ(appearance.ColorScheme(), platform::TColorScheme::csPreferLight);
     EXPECT_EQ(portal.reads, 1);
