@@ -38,28 +38,6 @@ std::string oneLine(std::string s) {
     return s;
 }
 
-std::string jsonString(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string seconds(int64_t us) {
     char text[40];
     std::snprintf(text, sizeof text, "%.3f", static_cast<double>(us) / 1e6);
@@ -305,10 +283,10 @@ std::string StatusLine(const TPlayerStatus& s) {
 }
 
 std::string StatusJson(const TPlayerStatus& s) {
-    return "{\"state\":" + jsonString(s.State) + ",\"position\":" + seconds(s.PositionUs) +
-           ",\"length\":" + seconds(s.LengthUs) + ",\"title\":" + jsonString(s.Title) +
-           ",\"artist\":" + jsonString(s.Artist) + ",\"album\":" + jsonString(s.Album) +
-           ",\"file\":" + jsonString(s.File) + ",\"row\":" + std::to_string(s.Row) +
+    return "{\"state\":" + common::jsonQuote(s.State) + ",\"position\":" + seconds(s.PositionUs) +
+           ",\"length\":" + seconds(s.LengthUs) + ",\"title\":" + common::jsonQuote(s.Title) +
+           ",\"artist\":" + common::jsonQuote(s.Artist) + ",\"album\":" + common::jsonQuote(s.Album) +
+           ",\"file\":" + common::jsonQuote(s.File) + ",\"row\":" + std::to_string(s.Row) +
            ",\"rows\":" + std::to_string(s.Rows) + "}";
 }
 

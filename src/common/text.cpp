@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "common/codepages.h"
 
@@ -368,6 +369,49 @@ size_t lengthCp(std::string_view s) {
     for (char c : s)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
     return n;
+}
+
+// Appends s quoted. Runs of plain ASCII are copied as they are; only the
+// other bytes are decoded, so that invalid UTF-8 still becomes U+FFFD.
+void appendJsonQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t plain = pos;
+        while (plain < s.size()) {
+            const auto c = static_cast<unsigned char>(s[plain]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+            ++plain;
+        }
+        out.append(s.data() + pos, plain - pos);
+        pos = plain;
+        if (pos == s.size()) break;
+        char32_t cp = decodeUtf8(s, pos);
+        switch (cp) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (cp < 0x20 || cp == 0x7F) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
+                out += esc;
+            } else {
+                appendUtf8(out, cp);
+            }
+        }
+    }
+    out += '"';
+}
+
+std::string jsonQuote(std::string_view s) {
+    std::string out;
+    appendJsonQuoted(out, s);
+    return out;
 }
 
 }  // namespace common

@@ -30,6 +30,11 @@ bool isValidUtf8(std::string_view s);
 char32_t decodeUtf8(std::string_view s, size_t& pos);
 void appendUtf8(std::string& out, char32_t cp);
 
+// The text as a quoted JSON string, always valid UTF-8: invalid sequences
+// become U+FFFD, control characters are escaped.
+std::string jsonQuote(std::string_view utf8);
+void appendJsonQuoted(std::string& out, std::string_view utf8);
+
 // --- Single-byte code pages -----------------------------------------------
 
 // Latin-1 (ISO 8859-1) is a fixed mapping; the "legacy code page" is the

@@ -23,6 +23,22 @@ TEST(Text, BrokenInputBecomesReplacementCharacters) {
               "b");
 }
 
+// Titles from tags reach --status --json and the tools' JSON as they are:
+// whatever their bytes, the output must stay valid JSON and valid UTF-8.
+TEST(Text, JsonQuoteEscapesAndRepairs) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", "\"\""},
+        {"Artist - Title", "\"Artist - Title\""},
+        {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
+        {"a\tb\nc\rd\x01\x7f", R"("a\tb\nc\rd\u0001\u007f")"},
+        {"Мир ♪ 𝄞", "\"Мир ♪ 𝄞\""},
+        {"bad \xff\xc3", "\"bad \xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(common::jsonQuote(c.in), c.out) << c.in;
+}
+
 TEST(Text, Utf8Validation) {
     struct Case {
         const char* bytes;

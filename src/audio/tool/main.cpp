@@ -12,6 +12,7 @@
 #include "audio/engine.h"
 #include "audio/icy.h"
 #include "audio/tool/wavwriter.h"
+#include "common/text.h"
 
 using namespace audio;
 
@@ -39,23 +40,6 @@ Opened open(Engine& e, const std::string& path) {
     }
     if (Handle h = e.MusicLoad(path, 0, 0, UNICODE | MUSIC_PRESCAN | SAMPLE_FLOAT, 0)) return {h, "MusicLoad", true};
     return {};
-}
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 int usage() {
@@ -98,8 +82,9 @@ int urlInfo(Engine& e, const std::string& url) {
     const char* meta = e.ChannelGetTags(h, TAG_META);
     std::optional<std::string> title = meta ? ParseStreamTitle(meta) : std::nullopt;
     std::printf("{\"url\": %s, \"station\": %s, \"bitrate_kbps\": %s, \"title\": %s, \"rate\": %u, \"channels\": %u}\n",
-                jsonString(shown).c_str(), jsonString(station.StationName).c_str(), jsonString(bitrate).c_str(),
-                title ? jsonString(*title).c_str() : "null", ci.freq, ci.chans);
+                common::jsonQuote(shown).c_str(), common::jsonQuote(station.StationName).c_str(),
+                common::jsonQuote(bitrate).c_str(), title ? common::jsonQuote(*title).c_str() : "null", ci.freq,
+                ci.chans);
     return 0;
 }
 
@@ -121,7 +106,7 @@ int info(const std::string& path) {
     std::printf(
         "{\"file\": %s, \"creator\": \"%s\", \"rate\": %u, \"channels\": %u, \"flags\": %u, "
         "\"ctype\": %u, \"length_bytes\": %s, \"length_seconds\": %s}\n",
-        jsonString(path).c_str(), o.creator.c_str(), ci.freq, ci.chans, ci.flags, ci.ctype,
+        common::jsonQuote(path).c_str(), o.creator.c_str(), ci.freq, ci.chans, ci.flags, ci.ctype,
         len == kFail64 ? "null" : std::to_string(len).c_str(),
         len == kFail64 ? "null" : std::to_string(e.ChannelBytes2Seconds(o.h, len)).c_str());
     return 0;
