@@ -35,6 +35,9 @@ platform::TColorScheme schemeOf(QVariant v) {
 
 PortalAppearance::PortalAppearance(QDBusConnection bus) : bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
+    // The bus looks the slot's argument types up by name; until something
+    // registers QDBusVariant, the connection is refused without a word.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(kPortal, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
     // Asked now, answered while the windows are built; a portal that is
