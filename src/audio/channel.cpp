@@ -40,6 +40,17 @@ float curve(float v, bool log) {
     return v <= 0 ? 0.0f : std::pow(10.0f, (v - 1.0f) * 5.0f);
 }
 
+// Volume and pan (-1..1) as the left and right gains.
+void panned(float v, float p, bool logPan, float& l, float& r) {
+    float pl = std::min(1.0f, 1.0f - p), pr = std::min(1.0f, 1.0f + p);
+    if (logPan) {
+        pl = curve(pl, true);
+        pr = curve(pr, true);
+    }
+    l = v * pl;
+    r = v * pr;
+}
+
 }  // namespace
 
 Channel::Channel(Handle h, Kind kind, std::unique_ptr<Source> src, uint32_t flags, const ChannelSetup& setup,
@@ -556,25 +567,13 @@ void Channel::gainsAhead(double now, float& l, float& r, bool& stopped) {
     float v = curve(std::max(0.0f, valueOf(volSlide_, vol_, now, volEnded)), setup_.logVolume);
     float p = std::clamp(valueOf(panSlide_, pan_, now, panEnded), -1.0f, 1.0f);
     stopped = volEnded && volSlide_.stopAtEnd;
-    float pl = std::min(1.0f, 1.0f - p), pr = std::min(1.0f, 1.0f + p);
-    if (setup_.logPan) {
-        pl = curve(pl, true);
-        pr = curve(pr, true);
-    }
-    l = v * pl;
-    r = v * pr;
+    panned(v, p, setup_.logPan, l, r);
 }
 
 void Channel::gains(double now, float& l, float& r) {
     float v = curve(std::max(0.0f, valueAt(volSlide_, vol_, now)), setup_.logVolume);
     float p = std::clamp(valueAt(panSlide_, pan_, now), -1.0f, 1.0f);
-    float pl = std::min(1.0f, 1.0f - p), pr = std::min(1.0f, 1.0f + p);
-    if (setup_.logPan) {
-        pl = curve(pl, true);
-        pr = curve(pr, true);
-    }
-    l = v * pl;
-    r = v * pr;
+    panned(v, p, setup_.logPan, l, r);
 }
 
 int Channel::setAttribute(uint32_t attrib, float value) {
