@@ -1,6 +1,7 @@
 // Reading the header packets of an Ogg Opus, Vorbis or Theora stream.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -223,7 +224,8 @@ void TOpusTag::ReadPlayTime(TStream& Stream) {
         if (tail.compare(i, 4, "OggS") != 0) continue;
         TOggHeader h;
         if (!TOggHeader::Parse(tail.data() + i, static_cast<int64_t>(tail.size() - i), h)) continue;
-        if (h.Serial != Info.Serial || h.AbsolutePosition == ~uint64_t(0)) continue;
+        // Granule positions are signed: -1 is "none", other negative ones are damage.
+        if (h.Serial != Info.Serial || h.AbsolutePosition > uint64_t(INT64_MAX)) continue;
         Info.SampleCount = static_cast<int64_t>(h.AbsolutePosition);
         break;
     }
