@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -89,6 +90,18 @@ struct PositionWatch {
         return eventually([&] { return read() > from + 22050; });
     }
 };
+
+// The long tone played through the server until half a second of it is
+// heard; the watch starts before Play, so it bounds every later position.
+void playTone(Engine& e, const std::string& file, std::optional<PositionWatch>& watch) {
+    writeTone(file);
+    ASSERT_TRUE(e.Init(DEVICE_DEFAULT, 44100, 0)) << Engine::ErrorGetCode();
+    Handle h = e.StreamCreateFile(file, 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    watch.emplace(PositionWatch{e, h});
+    ASSERT_TRUE(e.ChannelPlay(h, false));
+    ASSERT_TRUE(watch->advances());
+}
 
 // The engine's side of the output, silent, which goes back as it is told.
 struct Silence : detail::Mixer {
@@ -176,48 +189,38 @@ TEST_F(ServerOutput, ToneBurstShowsInTheSpectrumAtTheReportedPosition) {
 // The server is killed and started again on the same socket: the output
 // finds it again on its own and goes on playing, from where it was heard.
 TEST_F(ServerOutput, PlaysOnOnceTheServerIsBack) {
-    writeTone(dir.at("tone.wav"));
     Engine e;
-    ASSERT_TRUE(e.Init(DEVICE_DEFAULT, 44100, 0)) << Engine::ErrorGetCode();
-    Handle h = e.StreamCreateFile(dir.at("tone.wav"), 0, 0, 0);
-    ASSERT_NE(h, 0u);
-    PositionWatch watch{e, h};
-    ASSERT_TRUE(e.ChannelPlay(h, false));
-    ASSERT_TRUE(watch.advances());
+    std::optional<PositionWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(playTone(e, dir.at("tone.wav"), watch));
     ASSERT_TRUE(hasSinkInput());
 
     ASSERT_NO_FATAL_FAILURE(restart());
     ASSERT_TRUE(eventually([&] {
-        watch.read();
+        watch->read();
         return hasSinkInput();
     }));
-    EXPECT_TRUE(watch.advances());
-    EXPECT_EQ(e.ChannelIsActive(h), ACTIVE_PLAYING);
+    EXPECT_TRUE(watch->advances());
+    EXPECT_EQ(e.ChannelIsActive(watch->h), ACTIVE_PLAYING);
     EXPECT_TRUE(e.Free());
 }
 
 // Paused when the server went away, the output comes back paused, and plays
 // when it is told to.
 TEST_F(ServerOutput, APausedOutputComesBackPaused) {
-    writeTone(dir.at("tone.wav"));
     Engine e;
-    ASSERT_TRUE(e.Init(DEVICE_DEFAULT, 44100, 0)) << Engine::ErrorGetCode();
-    Handle h = e.StreamCreateFile(dir.at("tone.wav"), 0, 0, 0);
-    ASSERT_NE(h, 0u);
-    PositionWatch watch{e, h};
-    ASSERT_TRUE(e.ChannelPlay(h, false));
-    ASSERT_TRUE(watch.advances());
+    std::optional<PositionWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(playTone(e, dir.at("tone.wav"), watch));
     ASSERT_TRUE(e.Pause());
 
     ASSERT_NO_FATAL_FAILURE(restart());
     ASSERT_TRUE(eventually([&] {
-        watch.read();
+        watch->read();
         return hasSinkInput();
     }));
     // Listed again a moment later: it has not been started meanwhile.
     EXPECT_NE(pactl("list sink-inputs").find("Corked: yes"), std::string::npos);
     ASSERT_TRUE(e.Start());
-    EXPECT_TRUE(watch.advances());
+    EXPECT_TRUE(watch->advances());
     EXPECT_NE(pactl("list sink-inputs").find("Corked: no"), std::string::npos);
     EXPECT_TRUE(e.Free());
 }
